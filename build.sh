@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# bash build.sh play   installs what is missing, builds, and starts the game on the demo data
+# bash build.sh test   installs what is missing, builds both configurations and runs every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+what=${1:-}
+case "$what" in
+  play|test) ;;
+  *) echo "usage: bash build.sh play|test" >&2; exit 2 ;;
+esac
+
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+if [ "$what" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick python3)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+if [ "$what" = play ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_BENCH=OFF
+  cmake --build build --target kirobanto -j "$jobs"
+  exec build/kirobanto
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRO_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+status=0
+(cd build && ctest -j "$jobs" --output-on-failure) || status=1
+(cd build-asan && ctest -j "$jobs" --output-on-failure) || status=1
+exit $status

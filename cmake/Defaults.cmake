@@ -1,0 +1,25 @@
+# Options shared by every target of our own code.
+set(KIRO_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+
+set(KIRO_SAN_FLAGS "")
+if(KIRO_SANITIZE)
+  set(KIRO_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+
+function(kiro_defaults target)
+  target_compile_options(${target} PRIVATE ${KIRO_WARNINGS} ${KIRO_SAN_FLAGS})
+  target_link_options(${target} PRIVATE ${KIRO_SAN_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A static library made of every .cpp below the given folders.
+function(kiro_library target)
+  set(dirs ${ARGN})
+  set(srcs "")
+  foreach(d ${dirs})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  add_library(${target} STATIC ${srcs})
+  kiro_defaults(${target})
+endfunction()

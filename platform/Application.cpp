@@ -1,0 +1,239 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+
+namespace kiro {
+namespace {
+Application* gApp = nullptr;
+}
+
+void WindowHandler::closeRequest() {
+  if (Application::exists()) Application::instance().terminate();
+}
+
+Application::Application(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)), surface_(static_cast<size_t>(kWidth) * kHeight * 3, 0) {
+  if (gApp) throw std::logic_error("a second Application");
+  gApp = this;
+}
+
+Application::~Application() {
+  backend_.reset();
+  gApp = nullptr;
+}
+
+Application& Application::instance() {
+  if (!gApp) {
+    std::fputs("kirobanto: no Application\n", stderr);
+    std::abort();
+  }
+  return *gApp;
+}
+
+bool Application::exists() { return gApp != nullptr; }
+
+void Application::openWindow(const std::string& titleCp932) {
+  titleUtf8_ = Cp932ToUtf8Lossy(titleCp932);
+  backend_->openWindow(titleUtf8_);
+  // The first paint of a window that has just been shown.
+  Message m;
+  m.kind = Message::Kind::Paint;
+  enqueue(std::move(m));
+}
+
+void Application::setTitle(const std::string& titleCp932) {
+  titleUtf8_ = Cp932ToUtf8Lossy(titleCp932);
+  backend_->setTitle(titleUtf8_);
+}
+
+void Application::post(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+  Message m;
+  m.kind = Message::Kind::User;
+  m.msg = msg;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  enqueue(std::move(m));
+}
+
+intptr_t Application::send(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+  if (!handler_) return 0;
+  try {
+    return handler_->message(msg, wParam, lParam);
+  } catch (const std::exception& e) {
+    reportError(e.what());
+  } catch (...) {
+    reportError("unknown exception");
+  }
+  return 0;
+}
+
+void Application::enqueue(Message m) {
+  std::lock_guard<std::mutex> g(queueLock_);
+  queue_.push_back(std::move(m));
+}
+
+size_t Application::pending() const {
+  std::lock_guard<std::mutex> g(queueLock_);
+  return queue_.size();
+}
+
+bool Application::takeMessage(Message& out) {
+  std::lock_guard<std::mutex> g(queueLock_);
+  if (queue_.empty()) return false;
+  out = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
+}
+
+void Application::processMessages() {
+  ++pumps_;
+  ++depth_;
+  backend_->poll(*this);
+  bool any = false;
+  Message m;
+  while (takeMessage(m)) {
+    any = true;
+    dispatch(m);
+  }
+  --depth_;
+  presentIfDirty();
+  if (!any) backend_->idleWait();
+}
+
+void Application::run() {
+  while (!terminated_) {
+    backend_->poll(*this);
+    Message m;
+    if (takeMessage(m)) {
+      ++depth_;
+      dispatch(m);
+      --depth_;
+      presentIfDirty();
+      continue;
+    }
+    if (idle_) {
+      try {
+        idle_();
+      } catch (const std::exception& e) {
+        reportError(e.what());
+      } catch (...) {
+        reportError("unknown exception");
+      }
+    }
+    if (pending() == 0) {
+      presentIfDirty();
+      backend_->idleWait();
+    }
+  }
+  presentIfDirty();
+}
+
+void Application::Repaint() {
+  if (handler_) handler_->paint();
+  dirty_ = true;
+}
+
+void Application::presentIfDirty() {
+  if (!dirty_) return;
+  dirty_ = false;
+  backend_->present(surface());
+}
+
+void Application::updateKeyState(const Message& m) {
+  auto set = [this](uint8_t k, bool down, bool toggle) {
+    if (down) {
+      if (toggle) keys_[k] ^= 0x01;
+      keys_[k] |= 0x80;
+    } else {
+      keys_[k] &= static_cast<uint8_t>(~0x80);
+    }
+  };
+  bool down = m.kind == Message::Kind::KeyDown || m.kind == Message::Kind::SysKeyDown;
+  bool toggle = down && !m.repeat;
+  set(m.key, down, toggle);
+  // A sided modifier also moves the plain one, as the keyboard-state table does.
+  switch (m.key) {
+    case vk::LShift:
+    case vk::RShift:
+      set(vk::Shift, down || keyDown(vk::LShift) || keyDown(vk::RShift), toggle);
+      break;
+    case vk::LControl:
+    case vk::RControl:
+      set(vk::Control, down || keyDown(vk::LControl) || keyDown(vk::RControl), toggle);
+      break;
+    case vk::LMenu:
+    case vk::RMenu:
+      set(vk::Menu, down || keyDown(vk::LMenu) || keyDown(vk::RMenu), toggle);
+      break;
+    default:
+      break;
+  }
+}
+
+void Application::dispatch(Message& m) {
+  try {
+    using K = Message::Kind;
+    switch (m.kind) {
+      case K::User:
+        if (handler_) handler_->message(m.msg, m.wParam, m.lParam);
+        break;
+      case K::Paint:
+        Repaint();
+        break;
+      case K::KeyDown:
+        updateKeyState(m);
+        if (handler_) handler_->keyDown(m.key, m.shift);
+        break;
+      case K::KeyUp:
+        updateKeyState(m);
+        if (handler_) handler_->keyUp(m.key, m.shift);
+        break;
+      case K::SysKeyDown:
+        updateKeyState(m);
+        if (handler_) handler_->sysKeyDown(m.key, m.shift);
+        break;
+      case K::MouseDown:
+        if (handler_) handler_->mouseDown(m.button, m.shift, m.x, m.y);
+        break;
+      case K::MouseUp:
+        if (handler_) handler_->mouseUp(m.button, m.shift, m.x, m.y);
+        break;
+      case K::MouseMove:
+        if (handler_) handler_->mouseMove(m.shift, m.x, m.y);
+        break;
+      case K::Click:
+        if (handler_) handler_->click();
+        break;
+      case K::Close:
+        if (handler_)
+          handler_->closeRequest();
+        else
+          terminate();
+        break;
+      case K::DisplayChange:
+        if (handler_) handler_->displayChanged();
+        break;
+      case K::Task:
+        if (m.task) m.task();
+        break;
+    }
+  } catch (const std::exception& e) {
+    reportError(e.what());
+  } catch (...) {
+    reportError("unknown exception");
+  }
+}
+
+void Application::reportError(const std::string& textUtf8) { backend_->showMessage(titleUtf8_, textUtf8); }
+
+void Application::showMessage(const std::string& textCp932) {
+  backend_->showMessage(titleUtf8_, Cp932ToUtf8Lossy(textCp932));
+}
+
+}  // namespace kiro

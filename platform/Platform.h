@@ -1,0 +1,183 @@
+// The program's window, its message queue and loop, and the clock: what the game needs of an
+// operating system. One Application exists at a time; it owns the backend and the window.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace kiro {
+
+class Application;
+
+// Something whose picture can be brought up to date at once (the game's "Control").
+class Control {
+ public:
+  virtual ~Control() = default;
+  virtual void Repaint() = 0;
+};
+
+// The game's side of the window: every input event and every message ends up here.
+class WindowHandler {
+ public:
+  virtual ~WindowHandler() = default;
+  virtual void paint() {}
+  virtual void mouseDown(MouseButton, TShiftState, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void mouseUp(MouseButton, TShiftState, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void mouseMove(TShiftState, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void click() {}
+  virtual void keyDown(uint8_t /*key*/, TShiftState) {}
+  virtual void keyUp(uint8_t /*key*/, TShiftState) {}
+  // A key pressed while Alt is held (Alt+F4, Alt+Enter), or F10 or Alt itself.
+  virtual void sysKeyDown(uint8_t /*key*/, TShiftState) {}
+  // The system or the player asks the window to close. The default ends the loop.
+  virtual void closeRequest();
+  virtual void displayChanged() {}
+  // Numbered messages posted or sent to the window.
+  virtual intptr_t message(uint32_t /*msg*/, intptr_t /*wParam*/, intptr_t /*lParam*/) { return 0; }
+};
+
+struct Message {
+  enum class Kind : uint8_t {
+    User,
+    Paint,
+    KeyDown,
+    KeyUp,
+    SysKeyDown,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    Click,
+    Close,
+    DisplayChange,
+    Task,  // the platform's own work, run in queue order (a headless screenshot)
+  };
+  Kind kind = Kind::User;
+  uint8_t key = 0;
+  bool repeat = false;
+  MouseButton button = MouseButton::Left;
+  TShiftState shift = 0;
+  uint32_t msg = 0;
+  intptr_t wParam = 0;
+  intptr_t lParam = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  std::function<void()> task;
+};
+
+// What a backend provides: the real window and devices, or the test stand-in.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  virtual bool headless() const = 0;
+  // Opens the window (hidden until the first present on a real display).
+  virtual void openWindow(const std::string& titleUtf8) = 0;
+  virtual void setTitle(const std::string& titleUtf8) = 0;
+  // Moves pending operating-system events onto the application's queue.
+  virtual void poll(Application&) = 0;
+  // A pump found nothing to do: the real backend may block up to 1 ms for events,
+  // the headless one moves its clock on by 1 ms.
+  virtual void idleWait() = 0;
+  // Milliseconds since the program started.
+  virtual uint64_t millis() = 0;
+  virtual void sleep(uint32_t ms) = 0;
+  virtual void present(const PixelView& surface) = 0;
+  virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+  virtual void setCursor(int /*id*/) {}
+  virtual void setPointer(TPoint /*client*/) {}
+};
+
+// Picks the backend named by KIROBANTO_BACKEND ("headless" or "sdl", SDL by default); the
+// headless one reads its timed input from the file named by KIROBANTO_INPUT. Null, with the
+// reason in `error`, when that fails.
+std::unique_ptr<Backend> createBackendFromEnvironment(std::string& error);
+
+class Application : public Control {
+ public:
+  static constexpr int32_t kWidth = 640;
+  static constexpr int32_t kHeight = 480;
+
+  explicit Application(std::unique_ptr<Backend> backend);
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The one application; it must exist.
+  static Application& instance();
+  static bool exists();
+
+  Backend& backend() { return *backend_; }
+  void setHandler(WindowHandler* handler) { handler_ = handler; }
+  WindowHandler* handler() const { return handler_; }
+  void setIdleHandler(std::function<void()> idle) { idle_ = std::move(idle); }
+
+  // Opens the window with the given title (CP932 bytes).
+  void openWindow(const std::string& titleCp932);
+  void setTitle(const std::string& titleCp932);
+
+  // Messages.
+  void post(uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
+  intptr_t send(uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
+  void enqueue(Message m);  // backends put input events here
+  size_t pending() const;
+
+  // One pump: dispatches operating-system events and queued messages until the queue is
+  // empty (messages posted meanwhile included). Never runs the idle handler.
+  void processMessages();
+  // The outer loop: one message at a time, the idle handler when there is none, until
+  // terminate() has been called.
+  void run();
+  void terminate() { terminated_ = true; }
+  bool terminated() const { return terminated_; }
+
+  // The window surface: 640x480, 24 bits, blue, green, red.
+  PixelView surface() { return PixelView{surface_.data(), kWidth, kHeight, kWidth * 3}; }
+  // Somebody drew on the surface: present it at the end of this pump.
+  void markDirty() { dirty_ = true; }
+  // Runs the paint handler now.
+  void Repaint() override;
+  void presentIfDirty();
+
+  // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
+  uint8_t keyState(uint8_t key) const { return keys_[key]; }
+  bool keyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
+
+  uint64_t millis() { return backend_->millis(); }
+  void sleep(uint32_t ms) { backend_->sleep(ms); }
+
+  // Reports an error that escaped a handler and carries on.
+  void reportError(const std::string& textUtf8);
+  // A message box (headless: a log line). Texts are CP932.
+  void showMessage(const std::string& textCp932);
+
+  uint64_t pumpCount() const { return pumps_; }
+  int depth() const { return depth_; }
+
+ private:
+  void dispatch(Message& m);
+  void updateKeyState(const Message& m);
+  bool takeMessage(Message& out);
+
+  std::unique_ptr<Backend> backend_;
+  WindowHandler* handler_ = nullptr;
+  std::function<void()> idle_;
+  mutable std::mutex queueLock_;
+  std::deque<Message> queue_;
+  std::vector<uint8_t> surface_;
+  uint8_t keys_[256] = {};
+  std::string titleUtf8_ = "kirobanto";
+  bool dirty_ = false;
+  bool terminated_ = false;
+  int depth_ = 0;
+  uint64_t pumps_ = 0;
+};
+
+inline Application& app() { return Application::instance(); }
+
+}  // namespace kiro

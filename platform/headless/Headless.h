@@ -1,0 +1,84 @@
+// The test backend: no display and no sound device, a virtual clock that moves only when the
+// program waits, timed input, and screenshots of the window surface.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace kiro {
+
+class HeadlessBackend : public Backend {
+ public:
+  // How long a scripted click or key press is held.
+  static constexpr uint64_t kPressMs = 50;
+
+  HeadlessBackend() = default;
+
+  const char* name() const override { return "headless"; }
+  bool headless() const override { return true; }
+  void openWindow(const std::string& titleUtf8) override;
+  void setTitle(const std::string& titleUtf8) override { title_ = titleUtf8; }
+  void poll(Application& app) override;
+  void idleWait() override { ++now_; }
+  uint64_t millis() override { return now_; }
+  void sleep(uint32_t ms) override { now_ += ms; }
+  void present(const PixelView& surface) override;
+  void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
+  void setCursor(int id) override { cursor_ = id; }
+  void setPointer(TPoint p) override { pointer_ = p; }
+
+  // Test controls.
+  void setMillis(uint64_t ms) { now_ = ms; }
+  void advance(uint64_t ms) { now_ += ms; }
+  // Events are moved onto the queue by the first poll at or after their time.
+  void at(uint64_t ms, Message m);
+  void keyDownAt(uint64_t ms, uint8_t key);
+  void keyUpAt(uint64_t ms, uint8_t key);
+  void keyPressAt(uint64_t ms, uint8_t key, uint64_t heldMs = kPressMs);
+  void mouseDownAt(uint64_t ms, MouseButton b, int32_t x, int32_t y);
+  void mouseUpAt(uint64_t ms, MouseButton b, int32_t x, int32_t y);
+  void clickAt(uint64_t ms, MouseButton b, int32_t x, int32_t y, uint64_t heldMs = kPressMs);
+  void moveAt(uint64_t ms, int32_t x, int32_t y);
+  void closeAt(uint64_t ms);
+  void taskAt(uint64_t ms, std::function<void()> task);
+  size_t scheduled() const { return timed_.size(); }
+
+  // Reads an input script (lines "MS verb args"); false with "FILE:LINE: why" in error.
+  bool loadScript(const std::string& path, std::string& error);
+  // The same from text; `name` is used in error messages.
+  bool loadScriptText(const std::string& text, const std::string& name, std::string& error);
+
+  uint64_t presents() const { return presents_; }
+  const std::vector<std::string>& messages() const { return messages_; }
+  std::function<void(const PixelView&)> onPresent;
+  bool windowOpen() const { return windowOpen_; }
+  const std::string& title() const { return title_; }
+  int cursor() const { return cursor_; }
+  TPoint pointer() const { return pointer_; }
+  TShiftState shiftState() const;
+
+ private:
+  void inject(Application& app, Message m);
+
+  uint64_t now_ = 0;
+  uint64_t seq_ = 0;
+  std::multimap<uint64_t, Message> timed_;
+  std::string title_;
+  bool windowOpen_ = false;
+  uint64_t presents_ = 0;
+  std::vector<std::string> messages_;
+  int cursor_ = 0;
+  TPoint pointer_{};
+  // What the simulated devices hold, to give events their shift state.
+  bool buttons_[3] = {};
+  bool shift_ = false, ctrl_ = false, alt_ = false;
+  uint64_t lastLeftUp_ = 0;
+  bool hadLeftUp_ = false;
+};
+
+}  // namespace kiro

@@ -1,0 +1,240 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/Keys.h"
+
+namespace kiro {
+namespace {
+
+// The key-state code of an SDL key; 0 for keys the game never sees.
+uint8_t toVk(const SDL_Keysym& k) {
+  // Keypad keys by position, whatever NumLock says.
+  switch (k.scancode) {
+    case SDL_SCANCODE_KP_0: return vk::Numpad0 + 0;
+    case SDL_SCANCODE_KP_1: return vk::Numpad0 + 1;
+    case SDL_SCANCODE_KP_2: return vk::Numpad0 + 2;
+    case SDL_SCANCODE_KP_3: return vk::Numpad0 + 3;
+    case SDL_SCANCODE_KP_4: return vk::Numpad0 + 4;
+    case SDL_SCANCODE_KP_5: return vk::Numpad0 + 5;
+    case SDL_SCANCODE_KP_6: return vk::Numpad0 + 6;
+    case SDL_SCANCODE_KP_7: return vk::Numpad0 + 7;
+    case SDL_SCANCODE_KP_8: return vk::Numpad0 + 8;
+    case SDL_SCANCODE_KP_9: return vk::Numpad0 + 9;
+    case SDL_SCANCODE_KP_ENTER: return vk::Return;
+    case SDL_SCANCODE_KP_MULTIPLY: return vk::Multiply;
+    case SDL_SCANCODE_KP_PLUS: return vk::Add;
+    case SDL_SCANCODE_KP_MINUS: return vk::Subtract;
+    case SDL_SCANCODE_KP_PERIOD: return vk::Decimal;
+    case SDL_SCANCODE_KP_DIVIDE: return vk::Divide;
+    default: break;
+  }
+  SDL_Keycode c = k.sym;
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c);
+  if (c >= SDLK_F1 && c <= SDLK_F12) return static_cast<uint8_t>(vk::F1 + (c - SDLK_F1));
+  switch (c) {
+    case SDLK_RETURN: return vk::Return;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_BACKSPACE: return vk::Back;
+    case SDLK_TAB: return vk::Tab;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_UP: return vk::Up;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_END: return vk::End;
+    case SDLK_PAGEUP: return vk::Prior;
+    case SDLK_PAGEDOWN: return vk::Next;
+    case SDLK_INSERT: return vk::Insert;
+    case SDLK_DELETE: return vk::Delete;
+    case SDLK_PAUSE: return vk::Pause;
+    case SDLK_LSHIFT: return vk::LShift;
+    case SDLK_RSHIFT: return vk::RShift;
+    case SDLK_LCTRL: return vk::LControl;
+    case SDLK_RCTRL: return vk::RControl;
+    case SDLK_LALT: return vk::LMenu;
+    case SDLK_RALT: return vk::RMenu;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
+}
+
+SdlBackend::~SdlBackend() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void SdlBackend::openWindow(const std::string& titleUtf8) {
+  const int w = Application::kWidth + 2 * kBorder, h = Application::kHeight + 2 * kBorder;
+  window_ = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) throw std::runtime_error(std::string("SDL renderer: ") + SDL_GetError());
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                               Application::kWidth, Application::kHeight);
+  if (!texture_) throw std::runtime_error(std::string("SDL texture: ") + SDL_GetError());
+  // The game takes no text input and no input-method composition.
+  SDL_StopTextInput();
+}
+
+void SdlBackend::setTitle(const std::string& titleUtf8) {
+  if (window_) SDL_SetWindowTitle(window_, titleUtf8.c_str());
+}
+
+TShiftState SdlBackend::shiftState(uint32_t buttons) const {
+  TShiftState s = 0;
+  SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_SHIFT) s |= ssShift;
+  if (mod & KMOD_CTRL) s |= ssCtrl;
+  if (mod & KMOD_ALT) s |= ssAlt;
+  if (buttons & SDL_BUTTON_LMASK) s |= ssLeft;
+  if (buttons & SDL_BUTTON_RMASK) s |= ssRight;
+  if (buttons & SDL_BUTTON_MMASK) s |= ssMiddle;
+  return s;
+}
+
+void SdlBackend::translate(Application& app, const SDL_Event& e) {
+  using K = Message::Kind;
+  Message m;
+  switch (e.type) {
+    case SDL_QUIT:
+      m.kind = K::Close;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        m.kind = K::Close;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        m.kind = K::Paint;
+      } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        m.kind = K::DisplayChange;
+      } else {
+        return;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      uint8_t key = toVk(e.key.keysym);
+      if (key == 0) return;
+      bool down = e.type == SDL_KEYDOWN;
+      bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || key == vk::LMenu || key == vk::RMenu;
+      if (down)
+        m.kind = (alt || key == vk::F1 + 9) ? K::SysKeyDown : K::KeyDown;
+      else
+        m.kind = K::KeyUp;
+      m.key = key;
+      m.repeat = e.key.repeat != 0;
+      m.shift = shiftState(SDL_GetMouseState(nullptr, nullptr));
+      // The plain modifier codes go with the sided ones in the state table.
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton b;
+      if (e.button.button == SDL_BUTTON_LEFT)
+        b = MouseButton::Left;
+      else if (e.button.button == SDL_BUTTON_RIGHT)
+        b = MouseButton::Right;
+      else if (e.button.button == SDL_BUTTON_MIDDLE)
+        b = MouseButton::Middle;
+      else
+        return;
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+      // The event's own button counts as held on a press and released on a release,
+      // whatever the polled state says by now.
+      uint32_t mask = SDL_BUTTON(e.button.button);
+      buttons = down ? (buttons | mask) : (buttons & ~mask);
+      m.kind = down ? K::MouseDown : K::MouseUp;
+      m.button = b;
+      m.x = e.button.x - kBorder;
+      m.y = e.button.y - kBorder;
+      m.shift = shiftState(buttons);
+      if (down && e.button.clicks >= 2) m.shift |= ssDouble;
+      app.enqueue(m);
+      if (!down && b == MouseButton::Left) {
+        Message c;
+        c.kind = K::Click;
+        app.enqueue(std::move(c));
+      }
+      return;
+    }
+    case SDL_MOUSEMOTION:
+      m.kind = K::MouseMove;
+      m.x = e.motion.x - kBorder;
+      m.y = e.motion.y - kBorder;
+      m.shift = shiftState(e.motion.state);
+      break;
+    default:
+      return;
+  }
+  app.enqueue(std::move(m));
+}
+
+void SdlBackend::poll(Application& app) {
+  SDL_Event e;
+  bool any = false;
+  while (SDL_PollEvent(&e)) {
+    translate(app, e);
+    any = true;
+  }
+  if (any) emptyPumps_ = 0;
+}
+
+void SdlBackend::idleWait() {
+  // Block for events on every third empty pump in a row: a loop that waits costs little
+  // processor time, while a pump between two pieces of work stays quick.
+  if (++emptyPumps_ < 3) return;
+  emptyPumps_ = 0;
+  SDL_WaitEventTimeout(nullptr, 1);
+}
+
+uint64_t SdlBackend::millis() {
+  auto d = std::chrono::steady_clock::now() - start_;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+void SdlBackend::sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void SdlBackend::present(const PixelView& surface) {
+  if (!renderer_) return;
+  SDL_UpdateTexture(texture_, nullptr, surface.data, static_cast<int>(surface.stride));
+  SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 0xFF);
+  SDL_RenderClear(renderer_);
+  SDL_Rect dst{kBorder, kBorder, Application::kWidth, Application::kHeight};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+  if (!shown_) {
+    SDL_ShowWindow(window_);
+    shown_ = true;
+  }
+}
+
+void SdlBackend::showMessage(const std::string& titleUtf8, const std::string& textUtf8) {
+  std::fprintf(stderr, "%s: %s\n", titleUtf8.c_str(), textUtf8.c_str());
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, titleUtf8.c_str(), textUtf8.c_str(), window_);
+}
+
+void SdlBackend::setPointer(TPoint client) {
+  if (window_) SDL_WarpMouseInWindow(window_, client.X + kBorder, client.Y + kBorder);
+}
+
+}  // namespace kiro

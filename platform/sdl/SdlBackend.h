@@ -1,0 +1,47 @@
+// The real backend: an SDL2 window that shows the 640x480 surface.
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "platform/Platform.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace kiro {
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+
+  const char* name() const override { return "sdl"; }
+  bool headless() const override { return false; }
+  void openWindow(const std::string& titleUtf8) override;
+  void setTitle(const std::string& titleUtf8) override;
+  void poll(Application& app) override;
+  void idleWait() override;
+  uint64_t millis() override;
+  void sleep(uint32_t ms) override;
+  void present(const PixelView& surface) override;
+  void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
+  void setPointer(TPoint client) override;
+
+  // Width of the frame drawn around the client area.
+  static constexpr int kBorder = 1;
+
+ private:
+  void translate(Application& app, const SDL_Event& e);
+  TShiftState shiftState(uint32_t buttons) const;
+
+  std::chrono::steady_clock::time_point start_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool shown_ = false;
+  int emptyPumps_ = 0;
+};
+
+}  // namespace kiro

@@ -1,0 +1,59 @@
+// Program entry: opens the window on the chosen backend and runs the message loop until the
+// window is closed.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/CommonEx.h"
+#include "core/Cp932.h"
+#include "platform/Platform.h"
+
+namespace kiro {
+namespace {
+
+const JpText kAppTitle("鋼牙騎団キロバント(v1.1)");
+
+// Until the game's own window arrives: a still picture and the input flags.
+class StartWindow : public WindowHandler {
+ public:
+  void paint() override {
+    PixelView s = Application::instance().surface();
+    for (int32_t y = 0; y < s.height; ++y) {
+      uint8_t* p = s.row(y);
+      for (int32_t x = 0; x < s.width; ++x, p += 3) {
+        int band = x * 8 / s.width;
+        p[0] = (band & 1) ? 0xC0 : 0x20;
+        p[1] = (band & 2) ? 0xC0 : 0x20;
+        p[2] = (band & 4) ? 0xC0 : 0x20;
+        if (y >= s.height * 3 / 4) p[0] = p[1] = p[2] = static_cast<uint8_t>(x * 255 / (s.width - 1));
+      }
+    }
+  }
+  void keyDown(uint8_t, TShiftState) override { ReadKeys(); }
+  void keyUp(uint8_t, TShiftState) override { ReadKeys(); }
+};
+
+int Main() {
+  std::string error;
+  std::unique_ptr<Backend> backend = createBackendFromEnvironment(error);
+  if (!backend) {
+    std::fprintf(stderr, "kirobanto: %s\n", error.c_str());
+    return 2;
+  }
+  Application application(std::move(backend));
+  GameFlags = new TFlag(kGameFlagCount);
+  StartWindow window;
+  application.setHandler(&window);
+  application.setTitle(kAppTitle);
+  application.openWindow(kAppTitle);
+  application.run();
+  application.setHandler(nullptr);
+  delete GameFlags;
+  GameFlags = nullptr;
+  return 0;
+}
+
+}  // namespace
+}  // namespace kiro
+
+int main() { return kiro::Main(); }

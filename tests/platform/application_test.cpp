@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "platform/headless/Headless.h"
+
+namespace kiro {
+namespace {
+
+struct Recorder : WindowHandler {
+  std::vector<uint32_t> messages;
+  std::function<intptr_t(uint32_t, intptr_t, intptr_t)> onMessage;
+  int paints = 0;
+  std::vector<std::pair<uint8_t, bool>> keys;  // key, state table said down when dispatched
+  std::vector<uint8_t> sysKeys;
+  std::vector<TShiftState> sysShift;
+  std::vector<TShiftState> mouseShift;
+  int clicks = 0;
+  int closes = 0;
+
+  void paint() override { ++paints; }
+  intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
+    messages.push_back(msg);
+    return onMessage ? onMessage(msg, w, l) : 0;
+  }
+  void keyDown(uint8_t k, TShiftState) override { keys.push_back({k, Application::instance().keyDown(k)}); }
+  void keyUp(uint8_t k, TShiftState) override { keys.push_back({k, Application::instance().keyDown(k)}); }
+  void sysKeyDown(uint8_t k, TShiftState s) override {
+    sysKeys.push_back(k);
+    sysShift.push_back(s);
+  }
+  void mouseDown(MouseButton, TShiftState s, int32_t, int32_t) override { mouseShift.push_back(s); }
+  void mouseUp(MouseButton, TShiftState s, int32_t, int32_t) override { mouseShift.push_back(s); }
+  void click() override { ++clicks; }
+  void closeRequest() override {
+    ++closes;
+    Application::instance().terminate();
+  }
+};
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  ApplicationTest() {
+    auto b = std::make_unique<HeadlessBackend>();
+    backend = b.get();
+    app = std::make_unique<Application>(std::move(b));
+    app->setHandler(&rec);
+  }
+  HeadlessBackend* backend;
+  std::unique_ptr<Application> app;
+  Recorder rec;
+};
+
+TEST_F(ApplicationTest, MessagePostedDuringAPumpIsDispatchedByThatPump) {
+  rec.onMessage = [this](uint32_t msg, intptr_t, intptr_t) -> intptr_t {
+    if (msg < 3003) app->post(msg + 1);
+    return 0;
+  };
+  app->post(3000);
+  app->processMessages();
+  EXPECT_EQ(rec.messages, (std::vector<uint32_t>{3000, 3001, 3002, 3003}));
+  EXPECT_EQ(app->pending(), 0u);
+}
+
+TEST_F(ApplicationTest, EmptyPumpMovesTheVirtualClockOneMillisecond) {
+  uint64_t t = backend->millis();
+  app->processMessages();
+  EXPECT_EQ(backend->millis(), t + 1);
+  app->post(3000);
+  app->processMessages();  // did something: the clock stays
+  EXPECT_EQ(backend->millis(), t + 1);
+  app->sleep(40);
+  EXPECT_EQ(backend->millis(), t + 41);
+}
+
+TEST_F(ApplicationTest, IdleRunsOnlyInTheOuterLoop) {
+  int idles = 0;
+  int idlesSeenInside = -1;
+  app->setIdleHandler([&] {
+    ++idles;
+    if (idles == 1) app->post(3000);
+    if (idles == 3) app->terminate();
+  });
+  rec.onMessage = [&](uint32_t, intptr_t, intptr_t) -> intptr_t {
+    int before = idles;
+    for (int i = 0; i < 100; ++i) app->processMessages();  // a long handler that pumps
+    idlesSeenInside = idles - before;
+    return 0;
+  };
+  app->run();
+  EXPECT_EQ(idlesSeenInside, 0);
+  EXPECT_EQ(idles, 3);
+  EXPECT_TRUE(app->terminated());
+}
+
+TEST_F(ApplicationTest, ExceptionInNestedHandlerIsReportedAndTheOuterGoesOn) {
+  bool outerFinished = false;
+  rec.onMessage = [&](uint32_t msg, intptr_t, intptr_t) -> intptr_t {
+    if (msg == 3000) {
+      app->post(3001);
+      app->processMessages();  // 3001 throws in here
+      app->post(3002);
+      app->processMessages();
+      outerFinished = true;
+    }
+    if (msg == 3001) throw std::runtime_error("boom");
+    return 0;
+  };
+  app->setIdleHandler([&] { app->terminate(); });
+  app->post(3000);
+  app->run();
+  EXPECT_TRUE(outerFinished);
+  EXPECT_EQ(rec.messages, (std::vector<uint32_t>{3000, 3001, 3002}));
+  ASSERT_EQ(backend->messages().size(), 1u);
+  EXPECT_EQ(backend->messages()[0], "boom");
+}
+
+TEST_F(ApplicationTest, SendCallsTheHandlerAtOnceAndSurvivesExceptions) {
+  rec.onMessage = [](uint32_t msg, intptr_t w, intptr_t l) -> intptr_t {
+    if (msg == 1) throw std::runtime_error("bad");
+    return w + l;
+  };
+  EXPECT_EQ(app->send(3000, 2, 3), 5);
+  EXPECT_EQ(app->send(1), 0);
+  EXPECT_EQ(backend->messages().size(), 1u);
+}
+
+TEST_F(ApplicationTest, RepaintRunsThePaintHandlerBeforeItReturnsAndPresentsOncePerPump) {
+  app->Repaint();
+  EXPECT_EQ(rec.paints, 1);
+  EXPECT_EQ(backend->presents(), 0u);
+  rec.onMessage = [&](uint32_t, intptr_t, intptr_t) -> intptr_t {
+    app->Repaint();
+    app->Repaint();
+    return 0;
+  };
+  app->post(3000);
+  app->post(3000);
+  app->processMessages();
+  EXPECT_EQ(rec.paints, 5);
+  EXPECT_EQ(backend->presents(), 1u);
+  app->processMessages();
+  EXPECT_EQ(backend->presents(), 1u);  // nothing new drawn
+}
+
+TEST_F(ApplicationTest, KeyStateFollowsTheMessageBeingDispatched) {
+  backend->keyDownAt(0, 'Z');
+  backend->keyUpAt(0, 'Z');
+  app->processMessages();
+  // Down while its own message ran, up while the release ran, though both arrived together.
+  ASSERT_EQ(rec.keys.size(), 2u);
+  EXPECT_EQ(rec.keys[0], std::make_pair(uint8_t{'Z'}, true));
+  EXPECT_EQ(rec.keys[1], std::make_pair(uint8_t{'Z'}, false));
+  EXPECT_FALSE(app->keyDown('Z'));
+  EXPECT_EQ(app->keyState('Z') & 1, 1);  // toggled once
+}
+
+TEST_F(ApplicationTest, KeysWithAltAreSystemKeys) {
+  std::string err;
+  ASSERT_TRUE(backend->loadScriptText("0 key Alt+F4\n100 key Alt+Return\n200 key F10\n300 key Z\n400 quit\n",
+                                      "t", err))
+      << err;
+  app->run();
+  EXPECT_EQ(rec.sysKeys, (std::vector<uint8_t>{vk::Menu, vk::F1 + 3, vk::Menu, vk::Return, vk::F1 + 9}));
+  EXPECT_TRUE(rec.sysShift[1] & ssAlt);
+  // Only Z came as a plain key (down and up), and the key-ups of the Alt chords.
+  int zDowns = 0;
+  for (auto& k : rec.keys) zDowns += (k.first == 'Z' && k.second);
+  EXPECT_EQ(zDowns, 1);
+  EXPECT_EQ(rec.closes, 1);
+}
+
+TEST_F(ApplicationTest, MouseEventsCarryTheButtonStateAndAClickFollowsTheRelease) {
+  backend->mouseDownAt(0, MouseButton::Left, 5, 6);
+  backend->mouseDownAt(1, MouseButton::Right, 5, 6);
+  backend->mouseUpAt(2, MouseButton::Left, 5, 6);
+  backend->mouseUpAt(3, MouseButton::Right, 5, 6);
+  while (backend->millis() < 4) app->processMessages();
+  ASSERT_EQ(rec.mouseShift.size(), 4u);
+  EXPECT_EQ(rec.mouseShift[0], ssLeft);
+  EXPECT_EQ(rec.mouseShift[1], ssLeft | ssRight);
+  EXPECT_EQ(rec.mouseShift[2], ssRight);
+  EXPECT_EQ(rec.mouseShift[3], 0);
+  EXPECT_EQ(rec.clicks, 1);
+}
+
+TEST(InputScript, BadLinesNameTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* where;
+  } cases[] = {
+      {"100 click 1\n", "in.txt:1:"},
+      {"# comment\n\n100 jump 1 2\n", "in.txt:3:"},
+      {"abc click 1 2\n", "in.txt:1:"},
+      {"-5 quit\n", "in.txt:1:"},
+      {"10 key NoSuchKey\n", "in.txt:1:"},
+      {"10 shot\n", "in.txt:1:"},
+      {"10 quit now\n", "in.txt:1:"},
+      {"10\n", "in.txt:1:"},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend b;
+    std::string err;
+    EXPECT_FALSE(b.loadScriptText(c.text, "in.txt", err)) << c.text;
+    EXPECT_EQ(err.rfind(c.where, 0), 0u) << err;
+    EXPECT_EQ(b.scheduled(), 0u) << "nothing is scheduled from a bad script";
+  }
+}
+
+TEST(InputScript, MissingFileIsAClearError) {
+  HeadlessBackend b;
+  std::string err;
+  EXPECT_FALSE(b.loadScript("/nonexistent/input.txt", err));
+  EXPECT_NE(err.find("/nonexistent/input.txt"), std::string::npos);
+}
+
+TEST(InputScript, EndOfInputAsksTheWindowToClose) {
+  auto b = std::make_unique<HeadlessBackend>();
+  HeadlessBackend* hb = b.get();
+  std::string err;
+  ASSERT_TRUE(hb->loadScriptText("", "empty", err));
+  Application app(std::move(b));
+  Recorder rec;
+  app.setHandler(&rec);
+  app.run();
+  EXPECT_EQ(rec.closes, 1);
+  EXPECT_EQ(hb->millis(), 0u);
+}
+
+}  // namespace
+}  // namespace kiro

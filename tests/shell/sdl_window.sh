@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Opens the real window under a virtual X server, checks what it shows, and closes it with
+# the system's close request.
+set -u
+bin=$1
+command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
+command -v import >/dev/null || { echo "no ImageMagick: skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+disp=:$(( 90 + RANDOM % 400 ))
+Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
+export DISPLAY=$disp SDL_AUDIODRIVER=dummy KIROBANTO_BACKEND=sdl
+"$bin" >"$work/out.log" 2>&1 &
+gpid=$!
+sleep 2
+import -window root "$work/screen.png" || { echo "screenshot failed"; exit 1; }
+pixel() { convert "$work/screen.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}'; }
+# The 642x482 window is centred on the 1024x768 screen: client (0,0) is at (192,144).
+fail=0
+check() {
+  got=$(pixel "$1" "$2")
+  if [ "$got" != "$3" ]; then echo "pixel $1,$2: $got, expected $3"; fail=1; fi
+}
+check $((192 + 120)) $((144 + 100)) "#2020C0"   # blue bar
+check $((192 + 340)) $((144 + 100)) "#C02020"   # red bar
+check $((192 + 0)) $((144 + 470)) "#000000"     # ramp start
+check $((192 + 639)) $((144 + 470)) "#FFFFFF"   # ramp end
+check 191 143 "#404040"                          # the one-pixel border
+check 190 142 "#000000"                          # outside the window
+kill -TERM "$gpid"
+for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$gpid" 2>/dev/null; then echo "the program did not close"; kill -9 "$gpid"; exit 1; fi
+wait "$gpid"; rc=$?
+[ "$rc" = 0 ] || { echo "exit status $rc"; cat "$work/out.log"; fail=1; }
+exit $fail
