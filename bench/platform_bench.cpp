@@ -7,7 +7,6 @@
 
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
-#include "platform/sdl/SdlBackend.h"
 
 namespace {
 
@@ -17,18 +16,6 @@ void EmptyPumpHeadless(benchmark::State& state) {
 }
 BENCHMARK(EmptyPumpHeadless);
 
-void EmptyPumpSdl(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display");
-    return;
-  }
-  kiro::Application app(std::make_unique<kiro::SdlBackend>());
-  app.openWindow("bench");
-  app.markDirty();
-  app.processMessages();  // shows the window
-  for (auto _ : state) app.processMessages();
-}
-BENCHMARK(EmptyPumpSdl);
 
 // For comparison: the physical floor of a call that does a little work.
 void Memcpy1920(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/CommonEx.h"
@@ -37,9 +38,27 @@ int main(int argc, char** argv) {
   app.markDirty();
   app.processMessages();
 
-  // 16 ms waits: how far past the deadline they end.
+  // Single empty pumps: most return at once, every third rests until the next millisecond.
+  std::vector<double> pumps;
+  for (int i = 0; i < 3000; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    app.processMessages();
+    pumps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double mean = 0;
+  for (double p : pumps) mean += p;
+  mean /= static_cast<double>(pumps.size());
+  std::sort(pumps.begin(), pumps.end());
+  std::printf("empty_pump_sdl_median_us %.3f\n", pumps[pumps.size() / 2]);
+  std::printf("empty_pump_sdl_mean_us %.3f\n", mean);
+
+  // 16 ms waits started at a random point of the millisecond, as after drawing work: how
+  // far past 16 ms they end.
   std::vector<double> late;
+  unsigned seed = 12345;
   for (int i = 0; i < 100; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::this_thread::sleep_for(std::chrono::microseconds(seed % 1000));
     auto t0 = std::chrono::steady_clock::now();
     WaitTimer(StartTimer(16), true);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

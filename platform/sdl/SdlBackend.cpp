@@ -200,11 +200,13 @@ void SdlBackend::poll(Application& app) {
 }
 
 void SdlBackend::idleWait() {
-  // Block for events on every third empty pump in a row: a loop that waits costs little
-  // processor time, while a pump between two pieces of work stays quick.
+  // Rest on every third empty pump in a row: a loop that waits costs little processor time,
+  // while a pump between two pieces of work stays quick. The rest ends at the next tick of
+  // the millisecond clock, so a timed wait that is watching the clock ends on time.
   if (++emptyPumps_ < 3) return;
   emptyPumps_ = 0;
-  SDL_WaitEventTimeout(nullptr, 1);
+  auto next = start_ + std::chrono::milliseconds(millis() + 1);
+  std::this_thread::sleep_until(next);
 }
 
 uint64_t SdlBackend::millis() {
