@@ -90,3 +90,20 @@ int32_t WaitRelease(bool left, bool right, bool keys);
 void ResetTimers();
 
 }  // namespace kiro
+
+// ---------------------------------------------------------------------------------------------
+// File access at an offset (names are CP932 game paths, resolved against what is on disk)
+
+#include <string>
+
+namespace kiro {
+
+bool FileExistsNotDir(const std::string& name);
+int64_t FileSizeOf(const std::string& name);
+bool MakeWritable(const std::string& name);
+// Each opens the file, positions it, transfers and closes it again.
+int32_t ReadFileAt(const std::string& name, void* buffer, int32_t size, int32_t offset);
+int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset);
+int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset);
+
+}  // namespace kiro
