@@ -12,7 +12,7 @@ esac
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick python3)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick python3 clang libclang-rt-14-dev)
 fi
 
 missing=()
@@ -40,4 +40,10 @@ cmake --build build-asan -j "$jobs"
 status=0
 (cd build && ctest -j "$jobs" --output-on-failure) || status=1
 (cd build-asan && ctest -j "$jobs" --output-on-failure) || status=1
+# The parsers' fuzz targets, briefly, under ASan and UBSan.
+if ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRO_FUZZ=ON
+  cmake --build build-fuzz -j "$jobs"
+  (cd build-fuzz && ctest -j "$jobs" --output-on-failure -L fuzz) || status=1
+fi
 exit $status

@@ -1,0 +1,19 @@
+// The commands of kirotool. Each command's file registers it with a static KirotoolCommand.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kiro::tool {
+
+// Runs one command on its arguments (after the command word). Returns the exit status:
+// 0 done, 1 failed (one line on stderr says why), 2 bad usage.
+using CommandFn = int (*)(const std::vector<std::string>& args);
+
+struct KirotoolCommand {
+  KirotoolCommand(const char* name, const char* usage, CommandFn run);
+};
+
+// Prints "kirotool: " and the message to stderr and returns 1.
+int Fail(const std::string& message);
+
+}  // namespace kiro::tool
