@@ -5,6 +5,10 @@ set(KIRO_SAN_FLAGS "")
 if(KIRO_SANITIZE)
   set(KIRO_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
+if(KIRO_FUZZ)
+  # Coverage for libFuzzer in every library, not just in the fuzz targets.
+  list(APPEND KIRO_SAN_FLAGS -fsanitize=fuzzer-no-link)
+endif()
 
 function(kiro_defaults target)
   target_compile_options(${target} PRIVATE ${KIRO_WARNINGS} ${KIRO_SAN_FLAGS})
