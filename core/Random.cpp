@@ -39,7 +39,7 @@ void Randomize() {
   if (headlessBackend()) {
     if (const char* text = std::getenv("KIROBANTO_SEED"); text && *text) {
       char* end = nullptr;
-      unsigned long long v = std::strtoull(text, &end, 0);
+      unsigned long long v = std::strtoull(text, &end, 10);
       if (end && *end == '\0') {
         RandomSeed(v);
         return;

@@ -141,7 +141,8 @@ std::string python(const std::string& code) {
 
 TEST(CommonMemoryStream, AnOutsideProgramSeesWhatWeWrote) {
   TCommonMemoryStream m("EVDATACRUMPET", 256);
-  ASSERT_FALSE(m.Existed()) << "an EVDATACRUMPET left by someone else";
+  // Another test run on this machine holds the name: its bytes are not ours to check.
+  if (m.Existed()) GTEST_SKIP() << "EVDATACRUMPET is in use";
   m.Seek(0, soFromBeginning);
   m.Write("\x01\x02\xFE\xFF", 4);
   // Python's tracker would remove a block it merely opened; it is told not to.

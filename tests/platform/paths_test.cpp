@@ -68,7 +68,8 @@ TEST_F(PathsTest, ComponentsMatchInAnyCase) {
   for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.game), c.host) << c.game;
   EXPECT_EQ(ResolvePath(dir_.string() + "\\DATA\\se.qda"), dir_.string() + "/Data/SE.QDA");
   EXPECT_EQ(ResolvePath("/"), "/");
-  EXPECT_EQ(ResolvePath(std::string("Data\\SE.QDA\0\\..\\x", 19)), "Data/SE.QDA") << "ends at NUL";
+  const char withNul[] = "Data\\SE.QDA\0\\..\\x";
+  EXPECT_EQ(ResolvePath(std::string(withNul, sizeof withNul - 1)), "Data/SE.QDA") << "ends at NUL";
 }
 
 TEST_F(PathsTest, AnExactNameIsPreferredToOneInAnotherCase) {
