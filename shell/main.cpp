@@ -6,6 +6,7 @@
 
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "platform/Keys.h"
 #include "platform/Platform.h"
 
 namespace kiro {
@@ -31,6 +32,27 @@ class StartWindow : public WindowHandler {
   }
   void keyDown(uint8_t, TShiftState) override { ReadKeys(); }
   void keyUp(uint8_t, TShiftState) override { ReadKeys(); }
+  void sysKeyDown(uint8_t key, TShiftState shift) override {
+    if (!(shift & ssAlt)) return;
+    if (key == vk::F1 + 3) {
+      Application::instance().terminate();
+    } else if (key == vk::Return) {
+      if (GameFlags->Get(gf::DisplayChanged))
+        RestoreDisplay();
+      else
+        EnterFullScreen640();
+      centre();
+    }
+  }
+  void displayChanged() override { centre(); }
+
+  // The client area centred on the screen inside its one-pixel frame.
+  static void centre() {
+    DisplayMode d = Application::instance().backend().desktopMode();
+    int32_t left = (d.Width - Application::kWidth) / 2 - 1;
+    int32_t top = (d.Height - Application::kHeight) / 2 - 1;
+    Application::instance().backend().setWindowPosition(left < 0 ? -1 : left, top < 0 ? -1 : top);
+  }
 };
 
 int Main() {
@@ -41,15 +63,16 @@ int Main() {
     return 2;
   }
   Application application(std::move(backend));
-  GameFlags = new TFlag(kGameFlagCount);
+  StartServiceUnit();
   StartWindow window;
   application.setHandler(&window);
   application.setTitle(kAppTitle);
   application.openWindow(kAppTitle);
+  StartWindow::centre();
   application.run();
+  RestoreDisplay();
   application.setHandler(nullptr);
-  delete GameFlags;
-  GameFlags = nullptr;
+  StopServiceUnit();
   return 0;
 }
 

@@ -193,6 +193,14 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
 void SdlBackend::poll(Application& app) {
   SDL_Event e;
   bool any = false;
+  // The window was resized by a change of display: it shows its picture again.
+  if (needPaint_) {
+    needPaint_ = false;
+    Message m;
+    m.kind = Message::Kind::Paint;
+    app.enqueue(std::move(m));
+    any = true;
+  }
   while (SDL_PollEvent(&e)) {
     translate(app, e);
     any = true;
@@ -284,24 +292,34 @@ bool SdlBackend::displayMode(int32_t index, DisplayMode& out) {
 }
 
 bool SdlBackend::changeDisplay(const DisplayMode& mode, bool test) {
-  if (!window_) return false;
   DisplayMode first;
   displayMode(0, first);  // reads the list once
   if (test) return std::find(modes_.begin(), modes_.end(), mode) != modes_.end();
+  if (!window_) return false;
   // The picture is always 24-bit; a change of depth alone needs nothing of the display.
   if (mode.Width != Application::kWidth || mode.Height != Application::kHeight) return true;
+  // Cover the screen first, which is all there is to it without a window manager; with one,
+  // the full-screen request then takes over.
+  DisplayMode desk = desktopMode();
+  if (desk.Width > 0 && desk.Height > 0) {
+    SDL_SetWindowPosition(window_, 0, 0);
+    SDL_SetWindowSize(window_, desk.Width, desk.Height);
+  }
   if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   SDL_RenderSetLogicalSize(renderer_, Application::kWidth, Application::kHeight);
   fullScreen_ = true;
+  needPaint_ = true;
   return true;
 }
 
 bool SdlBackend::restoreDisplay() {
   if (!window_ || !fullScreen_) return true;
-  if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) && SDL_SetWindowFullscreen(window_, 0) != 0)
+    return false;
   SDL_RenderSetLogicalSize(renderer_, 0, 0);
   SDL_SetWindowSize(window_, Application::kWidth + 2 * kBorder, Application::kHeight + 2 * kBorder);
   fullScreen_ = false;
+  needPaint_ = true;
   return true;
 }
 

@@ -48,6 +48,7 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
   bool fullScreen_ = false;
+  bool needPaint_ = false;
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
