@@ -1,5 +1,7 @@
 // Program entry: opens the window on the chosen backend and runs the message loop until the
 // window is closed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,6 +57,16 @@ class StartWindow : public WindowHandler {
   }
 };
 
+// Relative names (loose scripts, files named by scripts) are taken from the program's folder.
+void EnterProgramFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return;
+  std::string dir(buf, static_cast<size_t>(n));
+  dir.erase(dir.find_last_of('/') + 1);
+  if (chdir(dir.c_str()) != 0) std::perror("kirobanto: cannot enter the program's folder");
+}
+
 int Main() {
   std::string error;
   std::unique_ptr<Backend> backend = createBackendFromEnvironment(error);
@@ -63,6 +75,7 @@ int Main() {
     return 2;
   }
   Application application(std::move(backend));
+  EnterProgramFolder();
   StartServiceUnit();
   StartWindow window;
   application.setHandler(&window);
