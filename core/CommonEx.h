@@ -285,3 +285,39 @@ class TCommonMemoryStream : public TStream {
 };
 
 }  // namespace kiro
+
+// ---------------------------------------------------------------------------------------------
+// Display modes and the service unit's start
+
+namespace kiro {
+
+struct TVideoMode {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t BitsPerPixel = 0;
+};
+
+// Entry 0 is the desktop; 1..Count-1 the distinct modes offered that passed a test change.
+constexpr int32_t kMaxDisplayModes = 400;
+struct TDisplayModes {
+  TVideoMode Modes[kMaxDisplayModes + 1];
+  int32_t Count = 1;
+};
+extern TDisplayModes DisplayModes;
+
+int32_t ProbeDisplay();
+bool AddDisplayMode(const TVideoMode& mode);
+bool EnterFullScreen640();
+bool RaiseColorDepth();
+bool RestoreDisplay();
+
+// Per channel 0..6: the effect name requested and whether a request is pending.
+constexpr int32_t kSEChannels = 7;
+extern std::string SENames[kSEChannels];
+extern bool SEPending[kSEChannels];
+
+// The service unit's start and shutdown (the Application must exist).
+void StartServiceUnit();
+void StopServiceUnit();
+
+}  // namespace kiro
