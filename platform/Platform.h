@@ -169,7 +169,8 @@ class Application : public Control {
   uint64_t millis() { return backend_->millis(); }
   void sleep(uint32_t ms) { backend_->sleep(ms); }
 
-  // Reports an error that escaped a handler and carries on.
+  // Reports an error that escaped a handler and carries on. The game's exceptions carry CP932
+  // messages, so those are shown through showMessage.
   void reportError(const std::string& textUtf8);
   // A message box (headless: a log line). Texts are CP932.
   void showMessage(const std::string& textCp932);
