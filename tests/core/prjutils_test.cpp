@@ -51,6 +51,15 @@ TEST_F(PrjUtilsTest, ResolveDataFile) {
             "ファイル\"DATA\\Missing.NAF\"が見つかりません。\r\r以前は正常に動いていた場合、"
             "フォルダの内容が書き換わっている可能性があります。\r\r一旦中断しますので、確かめてみてください。");
 
+  // AppDir as the service unit makes it: backslashes throughout, any case on disk.
+  std::string winDir = dir.string() + "/";
+  for (char& c : winDir)
+    if (c == '/') c = '\\';
+  AppDir = winDir;
+  ResolveDataFile("data\\se.qda", full);
+  EXPECT_EQ(full, winDir + "data\\se.qda");
+  EXPECT_EQ(h.backend().messages().size(), 1u);
+
   // A folder of that name is missing too.
   fs::create_directories(dir / "DATA" / "BGM");
   ResolveDataFile("DATA\\BGM", full);
