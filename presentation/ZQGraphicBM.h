@@ -42,8 +42,9 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 class TBitmapX {
  public:
   // -------------------------------------------------------------------------------------------
-  // Construction (bitmap.cpp, loaders.cpp, archive.cpp). Each Create* returns a new bitmap the caller owns;
-  // a source that is missing or cannot be decoded gives an empty one, never an error.
+  // Construction (bitmap.cpp, loaders.cpp, archive.cpp). Each Create* returns a new bitmap the
+  // caller owns; a source that is missing or cannot be decoded gives an empty one, never an
+  // error.
 
   TBitmapX() = default;
   static std::unique_ptr<TBitmapX> Create();
@@ -114,7 +115,10 @@ class TBitmapX {
   // Pixel access (bitmap.cpp)
 
   // Row Y; for Y outside 0..H-1, row 0. Null only for an empty bitmap.
-  uint8_t* GetRow(int32_t y) { return pixels_.data() + (static_cast<uint32_t>(y) < static_cast<uint32_t>(h_) ? static_cast<ptrdiff_t>(y) * stride_ : 0); }
+  uint8_t* GetRow(int32_t y) {
+    const bool inside = static_cast<uint32_t>(y) < static_cast<uint32_t>(h_);
+    return pixels_.data() + (inside ? static_cast<ptrdiff_t>(y) * stride_ : 0);
+  }
   const uint8_t* GetRow(int32_t y) const { return const_cast<TBitmapX*>(this)->GetRow(y); }
   // Row Y, or null for Y outside 0..H-1.
   uint8_t* RowAddress(int32_t y);
@@ -143,6 +147,7 @@ class TBitmapX {
   // the palette.
   bool LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset);
 
+  // Rows are found from the storage on every access: there is no row table to go stale.
   std::vector<uint8_t> pixels_;  // row 0 first, Stride bytes a row
   std::vector<uint8_t> alpha_;   // W * H values or nothing
   // The dimensions as set; the picture exists only while both are above 0.
