@@ -66,7 +66,6 @@ class HeadlessBackend : public Backend {
   void inject(Application& app, Message m);
 
   uint64_t now_ = 0;
-  uint64_t seq_ = 0;
   std::multimap<uint64_t, Message> timed_;
   std::string title_;
   bool windowOpen_ = false;
