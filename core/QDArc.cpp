@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 #include "core/CommonEx.h"
@@ -53,9 +52,7 @@ bool hasNul(const TQDAEntry& e) { return std::memchr(e.ID, 0, sizeof e.ID) != nu
 class FileAtStream : public TStream {
  public:
   explicit FileAtStream(const std::string& name) : name_(name) {
-    if (!FileExistsNotDir(name))
-      throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                              "Cannot open file \"" + name + "\"");
+    if (!FileExistsNotDir(name)) throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(ENOENT));
     size_ = static_cast<int32_t>(std::clamp<int64_t>(FileSizeOf(name), 0, INT32_MAX));
   }
   int32_t Read(void* buffer, int32_t count) override {
@@ -186,7 +183,7 @@ size_t expandBlocks(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
 
     uint8_t* dst = out.data();
     size_t w = written;
-    uint8_t stack[272];
+    uint8_t stack[256];
     for (size_t i = 0; i < avail; ++i) {
       uint8_t code = codes[i];
       if (t.len[code] <= kShort) {
@@ -204,6 +201,7 @@ size_t expandBlocks(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
           std::memcpy(dst + w, t.text[c], kShort);
           w += t.len[c];
         } else {
+          if (sp > 254) corrupt();  // cannot happen after resolve(); kept as the stack's own bound
           stack[sp++] = t.right[c];
           stack[sp++] = t.left[c];
         }

@@ -11,8 +11,9 @@
 //
 // How the sound side uses it:
 //   - playing an effect by name:  auto s = LoadQDAEntry(seArchivePath, "Click.wav");
-//     s->Bytes() is the whole WAVE file; any failure throws (EQDAError, or std::system_error
-//     when the archive file is missing), which the caller turns into its own error.
+//     s->Bytes() is the whole WAVE file; any failure throws (EQDAError, or EFOpenError of
+//     core/CommonEx.h when the archive file is missing or unreadable), which the caller turns
+//     into its own error.
 //   - an entry number to its name: TQDAEntry e; ReadQDAEntryInfo(seArchivePath, index, e);
 //     then e.IdText() is the ID to play; an index outside the directory throws EQDAError.
 //
@@ -74,15 +75,16 @@ bool IsQDAHeader(const TQDAHeader& header);
 // Raises EQDAError for a bad header, an ID not found, or a corrupt entry.
 std::unique_ptr<TMemoryStream> ExtractQDAEntry(TStream& stream, const std::string& id);
 
-// ExtractQDAEntry on the archive file. A missing file raises std::system_error.
+// ExtractQDAEntry on the archive file. A missing or unreadable file raises EFOpenError.
 std::unique_ptr<TMemoryStream> LoadQDAEntry(const std::string& archiveFile, const std::string& id);
 
 // The first 256 bytes of the file (zeros where the file is shorter); the magic is not tested.
-// A missing file raises std::system_error.
+// A missing or unreadable file raises EFOpenError.
 void ReadQDAHeader(const std::string& archiveFile, TQDAHeader& header);
 
 // Directory entry Index. Raises EQDAError naming the index when Index, taken unsigned, is not
 // below Count or the entry is not inside the file, and EQDAError when its ID has no NUL.
+// A missing or unreadable file raises EFOpenError.
 void ReadQDAEntryInfo(const std::string& archiveFile, int32_t index, TQDAEntry& entry);
 
 }  // namespace kiro

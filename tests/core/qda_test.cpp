@@ -5,9 +5,9 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/QDArc.h"
 #include "testkit/QdaWriter.h"
@@ -417,11 +417,11 @@ TEST_F(QdaFiles, ShortAndMissingFiles) {
   EXPECT_THROW(LoadQDAEntry(p, "a"), EQDAError);
 
   std::string missing = dir_ + "/NONE.QDA";
-  EXPECT_THROW(LoadQDAEntry(missing, "a"), std::system_error);
-  EXPECT_THROW(ReadQDAHeader(missing, h), std::system_error);
+  EXPECT_THROW(LoadQDAEntry(missing, "a"), EFOpenError);
+  EXPECT_THROW(ReadQDAHeader(missing, h), EFOpenError);
   TQDAEntry e;
-  EXPECT_THROW(ReadQDAEntryInfo(missing, 0, e), std::system_error);
-  EXPECT_THROW(LoadQDAEntry(dir_, "a"), std::system_error);  // a folder is no archive file
+  EXPECT_THROW(ReadQDAEntryInfo(missing, 0, e), EFOpenError);
+  EXPECT_THROW(LoadQDAEntry(dir_, "a"), EFOpenError);  // a folder is no archive file
 }
 
 }  // namespace

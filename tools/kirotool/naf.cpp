@@ -1,6 +1,7 @@
 // kirotool naf: list and extract the entries of a NAF archive (pictures, font, scripts).
 #include <cinttypes>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,13 @@ int extract(const std::string& file, const std::string& entry, const std::string
 }
 
 int run(const std::vector<std::string>& args) {
-  if (args.size() == 2 && args[0] == "list") return list(args[1]);
-  if (args.size() == 4 && args[0] == "extract") return extract(args[1], args[2], args[3]);
+  try {
+    if (args.size() == 2 && args[0] == "list") return list(args[1]);
+    if (args.size() == 4 && args[0] == "extract") return extract(args[1], args[2], args[3]);
+  } catch (const std::exception& e) {  // a file that exists but cannot be read
+    std::fflush(stdout);
+    return Fail(args[1] + ": " + Cp932ToUtf8Lossy(e.what()));
+  }
   std::fputs("usage: kirotool naf list FILE | kirotool naf extract FILE NAME OUT\n", stderr);
   return 2;
 }
