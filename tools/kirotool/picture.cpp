@@ -7,13 +7,14 @@
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "platform/Png.h"
+#include "platform/Text.h"
 #include "presentation/ZQGraphicBM.h"
 #include "tools/kirotool/Command.h"
 
 namespace kiro::tool {
 namespace {
 
-int RunPicture(const std::vector<std::string>& args) {
+int Picture(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fputs("usage: kirotool picture SRC OUT.png   (SRC: a file, or ARCHIVE.NAF:ENTRY)\n", stderr);
     return 2;
@@ -42,12 +43,21 @@ int RunPicture(const std::vector<std::string>& args) {
     if (naf.GetEntryInfo(entry, tag, offset, size) < 0)
       return Fail(archiveUtf8 + ": no entry " + src.substr(src.rfind(':') + 1));
     b = TBitmapX::CreateFromArchive(&naf, entry);
-    if (b->Empty()) return Fail(src + ": entry of type \"" + tag + "\" does not decode to a picture");
+    if (b->Empty())
+      return Fail(src + ": entry of type \"" + Cp932ToUtf8Lossy(tag) + "\" does not decode to a picture");
   }
   if (b->Empty()) return Fail(src + ": does not decode to a picture");
   std::string error;
   if (!WritePng(args[1], b->View(), b->AlphaMap(), &error)) return Fail(args[1] + ": " + error);
   return 0;
+}
+
+int RunPicture(const std::vector<std::string>& args) {
+  try {
+    return Picture(args);
+  } catch (const std::exception& e) {  // an archive that exists but cannot be read
+    return Fail(args[0] + ": " + Cp932ToUtf8Lossy(e.what()));
+  }
 }
 
 const KirotoolCommand kPicture("picture", "picture SRC OUT.png   (SRC: a file, or ARCHIVE.NAF:ENTRY)", RunPicture);
