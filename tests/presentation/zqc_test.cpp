@@ -283,6 +283,17 @@ TEST(Zqc, StopsAtTheFirstRecordThatLeavesTheDataOrTheRow) {
   EXPECT_EQ(RowBytes(*l, 0), (Bytes{1, 2, 3}));
 }
 
+// A load is a new picture even at the same size: rows a damaged picture leaves undecoded are
+// black, not what the bitmap showed before.
+TEST(Zqc, LoadAtTheSameSizeStartsFromBlack) {
+  auto b = TBitmapX::CreateSize(2, 3, 0x0000FF);
+  const Bytes cut = Zqc("ZQC1", 2, 3).bytes({1, 1, 2, 3, 4, 5, 6}).bytes({1, 9}).b;
+  b->LoadZqcFromMemory(cut.data(), cut.size());
+  EXPECT_EQ(RowBytes(*b, 2), (Bytes{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(RowBytes(*b, 1), Bytes(6, 0));
+  EXPECT_EQ(RowBytes(*b, 0), Bytes(6, 0));
+}
+
 TEST(Zqc, AlphaRowPastTheWidthStopsTheAlpha) {
   auto b = Decode(Zqc("ZQA1", 2, 3)
                       .bytes({0, 0, 0})
