@@ -14,6 +14,7 @@
 namespace kiro {
 
 class Application;
+class AudioDevice;
 
 // Something whose picture can be brought up to date at once (the game's "Control").
 class Control {
@@ -91,6 +92,8 @@ class Backend {
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
+  // The sound device; null when there is none (the game then runs silent).
+  virtual AudioDevice* audio() { return nullptr; }
 };
 
 // Picks the backend named by KIROBANTO_BACKEND ("headless" or "sdl", SDL by default); the
@@ -147,6 +150,8 @@ class Application : public Control {
   // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
   uint8_t keyState(uint8_t key) const { return keys_[key]; }
   bool keyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
+
+  AudioDevice* audio() { return backend_->audio(); }
 
   uint64_t millis() { return backend_->millis(); }
   void sleep(uint32_t ms) { backend_->sleep(ms); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/audio/HeadlessAudio.h"
 
 namespace kiro {
 
@@ -31,8 +32,12 @@ class HeadlessBackend : public Backend {
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void setCursor(int id) override { cursor_ = id; }
   void setPointer(TPoint p) override { pointer_ = p; }
+  AudioDevice* audio() override { return &audio_; }
 
   // Test controls.
+  HeadlessAudio& headlessAudio() { return audio_; }
+  // The window gaining or losing the input focus.
+  void setFocused(bool focused) { audio_.setFocused(focused); }
   void setMillis(uint64_t ms) { now_ = ms; }
   void advance(uint64_t ms) { now_ += ms; }
   // Events are moved onto the queue by the first poll at or after their time.
@@ -66,6 +71,7 @@ class HeadlessBackend : public Backend {
   void inject(Application& app, Message m);
 
   uint64_t now_ = 0;
+  HeadlessAudio audio_;
   uint64_t seq_ = 0;
   std::multimap<uint64_t, Message> timed_;
   std::string title_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Keys.h"
+#include "platform/audio/SdlAudio.h"
 
 namespace kiro {
 namespace {
@@ -75,6 +76,7 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
 }
 
 SdlBackend::~SdlBackend() {
+  audio_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -126,6 +128,11 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
         m.kind = K::Paint;
       } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
         m.kind = K::DisplayChange;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // The game's buffers fall silent while another window has the focus.
+        focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (audio_) audio_->setFocused(focused_);
+        return;
       } else {
         return;
       }
@@ -233,6 +240,15 @@ void SdlBackend::present(const PixelView& surface) {
 void SdlBackend::showMessage(const std::string& titleUtf8, const std::string& textUtf8) {
   std::fprintf(stderr, "%s: %s\n", titleUtf8.c_str(), textUtf8.c_str());
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, titleUtf8.c_str(), textUtf8.c_str(), window_);
+}
+
+AudioDevice* SdlBackend::audio() {
+  if (!audioTried_) {
+    audioTried_ = true;
+    audio_ = SdlAudio::open();
+    if (audio_) audio_->setFocused(focused_);
+  }
+  return audio_.get();
 }
 
 void SdlBackend::setPointer(TPoint client) {

@@ -1,6 +1,7 @@
 // The real backend: an SDL2 window that shows the 640x480 surface.
 #pragma once
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/Platform.h"
@@ -11,6 +12,8 @@ struct SDL_Texture;
 union SDL_Event;
 
 namespace kiro {
+
+class SdlAudio;
 
 class SdlBackend : public Backend {
  public:
@@ -28,6 +31,8 @@ class SdlBackend : public Backend {
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void setPointer(TPoint client) override;
+  // Opened at the first request.
+  AudioDevice* audio() override;
 
   // Width of the frame drawn around the client area.
   static constexpr int kBorder = 1;
@@ -42,6 +47,9 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
   int emptyPumps_ = 0;
+  std::unique_ptr<SdlAudio> audio_;
+  bool audioTried_ = false;
+  bool focused_ = true;
 };
 
 }  // namespace kiro
