@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -33,6 +34,11 @@ class SdlBackend : public Backend {
   void setPointer(TPoint client) override;
   // Opened at the first request.
   AudioDevice* audio() override;
+  DisplayMode desktopMode() override;
+  bool displayMode(int32_t index, DisplayMode& out) override;
+  bool changeDisplay(const DisplayMode& mode, bool test) override;
+  bool restoreDisplay() override;
+  void setWindowPosition(int32_t left, int32_t top) override;
 
   // Width of the frame drawn around the client area.
   static constexpr int kBorder = 1;
@@ -46,6 +52,11 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
+  bool fullScreen_ = false;
+  bool needPaint_ = false;
+  std::vector<DisplayMode> modes_;
+  bool modesRead_ = false;
+  int border() const { return fullScreen_ ? 0 : kBorder; }
   int emptyPumps_ = 0;
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
