@@ -99,6 +99,7 @@ class TDDSDCtrl {
   // starts again at LoopStart, a finished one gives zeros.
   void fillTransfer(uint32_t count);
   void stopQuietly();
+  void closeTrack();
 
   std::unique_ptr<TDDSDWav> holder_;
   int64_t filePos_ = 0;

@@ -23,8 +23,7 @@ class TDDSDChannel;
 class TDDSDGenWave;
 class WaveSource;
 
-// The component's exception. Message holds the CP932 text; what() gives it as UTF-8 for the
-// default error display.
+// The component's exception; its message (also what()) is CP932 text, as every game error's.
 class EDDSD : public std::runtime_error {
  public:
   explicit EDDSD(const std::string& messageCp932);

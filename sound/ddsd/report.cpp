@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/Text.h"
 #include "sound/ddsd.h"
 
 namespace kiro {
@@ -26,7 +25,7 @@ std::function<void()>& haltHandler() {
 }  // namespace
 
 EDDSD::EDDSD(const std::string& messageCp932)
-    : std::runtime_error(Cp932ToUtf8Lossy(messageCp932)), Message(messageCp932) {}
+    : std::runtime_error(messageCp932), Message(messageCp932) {}
 
 void DDSDReport(const std::string& Msg) {
   if (DDSDLogSwitch) {
