@@ -78,6 +78,9 @@ class SoundBuffer {
 
   // Offsets in bytes (below bytes(), or kNotifyAtStop); only while stopped.
   bool setNotifications(const std::vector<uint32_t>& offsets);
+  // A thread is about to serve this buffer: deliveries wait for it from now on, also before
+  // its first wait.
+  void expectWaiter();
   // Waits up to timeoutMs for the next notification; false on time-out or after cancelWaits.
   // The caller handles it and then calls notificationDone().
   bool waitNotification(uint32_t timeoutMs, Notification& out);

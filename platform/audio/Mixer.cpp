@@ -348,6 +348,11 @@ bool SoundBuffer::setNotifications(const std::vector<uint32_t>& offsets) {
   return true;
 }
 
+void SoundBuffer::expectWaiter() {
+  std::lock_guard<std::mutex> g(core_->lock);
+  consumer_ = true;
+}
+
 bool SoundBuffer::waitNotification(uint32_t timeoutMs, Notification& out) {
   std::unique_lock<std::mutex> lk(core_->lock);
   consumer_ = true;

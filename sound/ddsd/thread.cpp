@@ -5,6 +5,7 @@
 namespace kiro {
 
 TDDSDNotifyThread::TDDSDNotifyThread(TDDSDGenWave* wave) : Wave(wave), buffer_(wave->Buffer) {
+  buffer_->expectWaiter();
   thread_ = std::thread([this] { Execute(); });
 }
 
