@@ -111,6 +111,8 @@ void MixerCore::unlistLocked(SoundBuffer& b) {
 
 void MixerCore::dropLocked(SoundBuffer& b) {
   b.queue_.clear();
+  // A delivery may be waiting for that queue to empty.
+  handled.notify_all();
   held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.buffer == &b; }),
               held_.end());
 }
