@@ -29,7 +29,8 @@ class TNAF {
   static constexpr int32_t kNameSize = 20;
   static constexpr int32_t kTypeSize = 4;
 
-  // Never fails: a missing file or a bad header gives a closed archive.
+  // Never fails for a missing file or a bad header: that gives a closed archive. A file that
+  // exists but cannot be opened raises EFOpenError here and in every later read.
   explicit TNAF(const std::string& fileName);
   virtual ~TNAF() = default;
   TNAF(const TNAF&) = delete;

@@ -1,6 +1,7 @@
 // The game's sound calls, gated by the option flags: 4 music off, 5 interface sounds off,
 // 6 effects off.
 #include "core/CommonEx.h"
+#include "core/QDArc.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
@@ -30,6 +31,16 @@ bool PlaySE(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, int32_t Channel, co
   if (!Ctrl || !Ctrl->IsReady() || Channel < 0 || Channel > 6 || flagSet(gf::EffectsOff)) return false;
   if (!Force && !channelStopped(Ctrl, Channel)) return false;
   return Ctrl->PlayWave(Channel, ArchiveFile, ID, Loop, -1, 0);
+}
+
+bool PlaySEByIndex(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, int32_t Channel, int32_t Index, bool Loop,
+                   bool Force) {
+  if (!Ctrl || !Ctrl->IsReady() || Channel < 0 || Channel > 6 || flagSet(gf::EffectsOff)) return false;
+  if (!Force && !channelStopped(Ctrl, Channel)) return false;
+  // An index outside the directory raises EQDAError to the caller.
+  TQDAEntry entry;
+  ReadQDAEntryInfo(ArchiveFile, Index, entry);
+  return PlaySE(Ctrl, ArchiveFile, Channel, entry.IdText(), Loop, Force);
 }
 
 bool PlayBGM(TDDSDCtrl* Ctrl, const std::string& FileName, bool Loop) {
