@@ -94,8 +94,9 @@ bool TDDSDCtrl::PlayStream(const std::string& FileName, bool PlayLooped, int32_t
   if (!DDSD || !UseStream) return false;
   if (Ended) StopStream();
   TDDSDChannel* c0 = ChannelOf(0);
-  const bool streaming = c0 && c0->IsStream && c0->Wave == StreamWave.get() && c0->GetStatus() != 0;
-  if (streaming && FileHandle >= 0 && FileName == CurrentName && PlayLooped == Loop) return false;
+  // The battle asks for its music every tick. An effect sounding on channel 0 in the music's
+  // place counts as playing too: it is left to finish.
+  if (c0 && c0->GetStatus() != 0 && FileHandle >= 0 && FileName == CurrentName && PlayLooped == Loop) return false;
   // A stop pumps messages, and a handler it runs may start a track of its own.
   while (FileHandle >= 0)
     if (!StopStream()) break;

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "core/Cp932.h"
+#include "core/QDArc.h"
+#include "testkit/QdaWriter.h"
 #include "SoundFixture.h"
 #include "sound/ddsd.h"
 #include "sound/ddsd/WaveImage.h"
@@ -23,6 +25,7 @@ const JpText kBadFmt("のfmtチャンクが不正です");
 const JpText kNoData("には、dataチャンクが有りません");
 const JpText kCreateFailed("サウンドバッファの作成に失敗しました");
 const JpText kBadChannelMinus1("チャンネル番号-1は無効です、0～7の範囲で指定してください");
+const JpText kArchiveFailed("アーカイブファイル %s からの %s のオープンに失敗しました");
 const JpText kBadChannel8("チャンネル番号8は無効です、0～7の範囲で指定してください");
 
 std::vector<std::string> logLines(const std::string& dir) {
@@ -324,6 +327,59 @@ TEST_F(DdsdTest, StreamBufferSignalsAtZeroAndHalfAndRefillsTheOtherHalf) {
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[3].offset, 44100u);
   c0->Stop();
+}
+
+TEST_F(DdsdTest, WavesFromTheEffectArchive) {
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 3000; ++i) pcm.push_back(static_cast<uint8_t>(i * 13 ^ i >> 3));
+  WavSpec s;
+  s.channels = 1;
+  s.bits = 8;
+  s.rate = 22050;
+  for (bool compressed : {true, false}) {
+    testkit::QdaWriter w(compressed);
+    w.add("Other.wav", MakeWav(WavSpec{}, bytes(400, 3)));
+    w.add("Click.wav", MakeWav(s, pcm));
+    w.add("NotAWave", std::string("plain text"));
+    const std::string qda = path("SE.QDA");
+    ASSERT_TRUE(w.write(qda));
+    // Found whatever the letter case.
+    auto wave = TDDSDWaveData::Create(&dd, qda, "CLICK.WAV");
+    ASSERT_TRUE(wave->Buffer) << compressed;
+    EXPECT_EQ(wave->BufferBytes, pcm.size());
+    EXPECT_EQ(wave->Format.nSamplesPerSec, 22050u);
+    std::vector<uint8_t> held(pcm.size());
+    wave->Buffer->read(0, held.data(), static_cast<uint32_t>(held.size()));
+    EXPECT_EQ(held, pcm);
+    // An entry that is no WAVE file gives a wave without a buffer, as a bad file does.
+    auto text = TDDSDWaveData::Create(&dd, qda, "NotAWave");
+    EXPECT_FALSE(text->Buffer);
+  }
+  // A missing entry or archive, or a broken archive, raise EDDSD whatever the debug option.
+  testkit::QdaWriter bad;
+  bad.add("Click.wav", MakeWav(s, pcm));
+  bad.magic = std::array<char, 4>{'Q', 'D', 'A', '9'};
+  ASSERT_TRUE(bad.write(path("BAD.QDA")));
+  auto expectRaise = [&](const std::string& archive, const std::string& id) {
+    std::string want = kArchiveFailed.str();
+    want.replace(want.find("%s"), 2, archive);
+    want.replace(want.find("%s"), 2, id);
+    try {
+      TDDSDWaveData::Create(&dd, archive, id);
+      ADD_FAILURE() << "no EDDSD for " << archive << " " << id;
+    } catch (const EDDSD& e) {
+      EXPECT_EQ(e.Message, want);
+    }
+  };
+  dd.SetDebugOption(0);
+  expectRaise(path("SE.QDA"), "Missing.wav");
+  expectRaise(path("NONE.QDA"), "Click.wav");
+  expectRaise(path("BAD.QDA"), "Click.wav");
+  TDDSD silent(nullptr);
+  silent.DebugOption = 0;
+  silent.Loaded();
+  EXPECT_THROW(TDDSDWaveData::Create(&silent, path("SE.QDA"), "Missing.wav"), EDDSD) << "extracted even when silent";
+  EXPECT_FALSE(TDDSDWaveData::Create(&silent, path("SE.QDA"), "Click.wav")->Buffer);
 }
 
 TEST_F(DdsdTest, ThreeDimensionalRecordsHoldTheirInitialValues) {

@@ -5,6 +5,8 @@
 
 #include "SoundFixture.h"
 #include "core/CommonEx.h"
+#include "core/QDArc.h"
+#include "testkit/QdaWriter.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
@@ -408,6 +410,96 @@ TEST_F(DdsdPcmTest, StopStreamIsIdempotentAndTheRefillSurvivesFailures) {
   dd.SetDebugOption(0);
   std::vector<int16_t> out = play(3 * kHalfFrames);
   EXPECT_NE(FrameValue(out.data(), 3 * kHalfFrames - 1), 0u) << "the stream goes on";
+}
+
+// The effect archive: entry 0 "Click.wav" (3000 frames from 100), 1 "Cancel.wav" (2000 frames
+// from 900000), 2 "Hit.wav" (8-bit mono at 22050 Hz).
+class DdsdPcmArchiveTest : public DdsdPcmTest {
+ protected:
+  DdsdPcmArchiveTest() {
+    testkit::QdaWriter w;
+    w.add("Click.wav", MakeWav(WavSpec{}, RampPattern(3000, 100)));
+    w.add("Cancel.wav", MakeWav(WavSpec{}, RampPattern(2000, 900000)));
+    WavSpec m8;
+    m8.channels = 1;
+    m8.bits = 8;
+    m8.rate = 22050;
+    w.add("Hit.wav", MakeWav(m8, std::vector<uint8_t>(1000, 0xC0)));
+    EXPECT_TRUE(w.write(se));
+  }
+  const std::string se = path("SE.QDA");
+};
+
+TEST_F(DdsdPcmArchiveTest, EffectsPlayOnTheirChannelsAndAreReapedWhenDone) {
+  ASSERT_TRUE(PlayUISound(&ctrl, se, "Click.wav", false, true));
+  EXPECT_TRUE(playing(6));
+  EXPECT_NE(ctrl.Waves[6], nullptr);
+  ASSERT_TRUE(PlaySE(&ctrl, se, 2, "cancel.WAV", true, false));
+  ctrl.SetChannelVolume(2, 0);  // only the interface sound is heard
+  std::vector<int16_t> out = play(3100);
+  expectRamp(out, 0, 3000, 100, 3000, "interface sound");
+  expectSilence(out, 3000, 100, "after it");
+  EXPECT_FALSE(playing(6));
+  EXPECT_NE(ctrl.Waves[6], nullptr) << "freed by the next call";
+  ctrl.ReapChannels();
+  EXPECT_EQ(ctrl.Waves[6], nullptr);
+  EXPECT_TRUE(playing(2)) << "a looping effect goes on";
+  EXPECT_NE(ctrl.Waves[2], nullptr);
+  // Every play loads the effect anew, so one may sound on two channels at once.
+  ctrl.SetChannelVolume(2, 100);
+  ASSERT_TRUE(PlaySE(&ctrl, se, 2, "Cancel.wav", false, true));
+  ASSERT_TRUE(PlaySE(&ctrl, se, 3, "Cancel.wav", false, true));
+  ctrl.SetChannelVolume(3, 0);
+  out = play(2000);
+  expectRamp(out, 0, 2000, 900000, 2000, "restarted from the top");
+
+  // By directory index.
+  ASSERT_TRUE(PlaySEByIndex(&ctrl, se, 4, 0, false, true));
+  out = play(3000);
+  expectRamp(out, 0, 3000, 100, 3000, "entry 0");
+  EXPECT_THROW(PlaySEByIndex(&ctrl, se, 4, 3, false, true), EQDAError);
+  EXPECT_THROW(PlaySEByIndex(&ctrl, se, 4, -1, false, true), EQDAError);
+  // Gated before the directory is read.
+  GameFlags->SetOn(gf::EffectsOff);
+  EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 4, 99, false, true));
+  GameFlags->SetOff(gf::EffectsOff);
+  ASSERT_TRUE(PlaySE(&ctrl, se, 5, "Click.wav", true, true));
+  EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 5, 99, false, false)) << "channel sounding";
+
+  // A missing entry: EDDSD to the caller, the channel left empty. A missing archive: nothing.
+  ASSERT_TRUE(PlaySE(&ctrl, se, 4, "Click.wav", true, true));
+  EXPECT_THROW(PlaySE(&ctrl, se, 4, "Missing.wav", false, true), EDDSD);
+  EXPECT_EQ(ctrl.Waves[4], nullptr);
+  EXPECT_TRUE(PlaySE(&ctrl, path("NONE.QDA"), 4, "Click.wav", false, true));
+  EXPECT_EQ(ctrl.Waves[4], nullptr);
+  // The master volume is the effects' volume.
+  ctrl.SetMasterVolume(30);
+  ASSERT_TRUE(PlaySE(&ctrl, se, 1, "Hit.wav", false, true));
+  EXPECT_EQ(dd.GetChannel(1)->Volume, -7000);
+}
+
+TEST_F(DdsdPcmArchiveTest, AnEffectRequestedForTheMusicChannel) {
+  std::string a = track("a.dat", 50000, 1);
+  ASSERT_TRUE(PlayBGM(&ctrl, a, true));
+  play(20000);
+  // A text's @V for channel 0.
+  ASSERT_TRUE(PlaySE(&ctrl, se, 0, "Cancel.wav", false, true));
+  std::vector<int16_t> out = play(1000);
+  expectRamp(out, 0, 1000, 900000, 2000, "the effect in the music's place");
+  // Asked for again while the effect sounds: the effect finishes.
+  EXPECT_FALSE(PlayBGM(&ctrl, a, true));
+  out = play(1100);
+  expectRamp(out, 0, 1000, 901000, 2000, "the effect's end");
+  expectSilence(out, 1000, 100, "after the effect");
+  // Then the music comes back, and stays for the rest of the run.
+  ASSERT_TRUE(PlayBGM(&ctrl, a, true));
+  EXPECT_EQ(ctrl.Waves[0], nullptr);
+  out = play(4 * kHalfFrames);
+  expectRamp(out, 0, 4 * kHalfFrames, 1, 50000, "music again");
+  std::string b = track("b.dat", 40000, 500000);
+  ASSERT_TRUE(PlayBGM(&ctrl, b, true));
+  out = play(4 * kHalfFrames);
+  expectRamp(out, 0, 4 * kHalfFrames, 500000, 40000, "the next track");
 }
 
 class Recorder : public WindowHandler {
