@@ -1,14 +1,23 @@
 // The mixer's cost: a minute of eight voices rendered headless, one period of the SDL callback,
 // and playing an effect from the archive (with its expansion).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "core/CommonEx.h"
 
 #include "platform/Audio.h"
 #include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/SdlAudio.h"
+#include "sound/DDSDPCM.h"
+#include "testkit/HeadlessApp.h"
+#include "testkit/QdaWriter.h"
+#include "testkit/WavWriter.h"
 
 namespace {
 
@@ -66,6 +75,41 @@ void SdlCallbackPeriodEightVoices(benchmark::State& state) {
   }
 }
 BENCHMARK(SdlCallbackPeriodEightVoices)->Unit(benchmark::kMicrosecond);
+
+// An effect of 300 KB (16-bit stereo, a tone with some noise), byte-pair-encoded in the archive:
+// read, expanded, parsed and started on its channel.
+void PlaySE300KB(benchmark::State& state) {
+  char tmpl[] = "/tmp/kiro-bench-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::vector<uint8_t> pcm;
+  uint32_t x = 7;
+  for (int i = 0; i < 75000; ++i) {
+    int v = static_cast<int>(8000 * std::sin(i * 0.031)) + static_cast<int>((x = x * 1103515245u + 12345u) >> 28);
+    for (int side = 0; side < 2; ++side) {
+      pcm.push_back(static_cast<uint8_t>(v & 0xFF));
+      pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+  }
+  kiro::testkit::QdaWriter w;
+  w.add("Small.wav", kiro::testkit::MakeWav(kiro::testkit::WavSpec{}, std::vector<uint8_t>(400, 0)));
+  w.add("Big.wav", kiro::testkit::MakeWav(kiro::testkit::WavSpec{}, pcm));
+  const std::string se = dir + "/SE.QDA";
+  w.write(se);
+  {
+    kiro::testkit::HeadlessApp h;
+    kiro::TDDSD dd(&h.app());
+    dd.DebugOption = 0;
+    dd.StickyFocus = false;
+    dd.Loaded();
+    kiro::TDDSDCtrl ctrl(&h.app(), &dd, true, "", 44100, true, 16, 88200);
+    for (auto _ : state) {
+      if (!kiro::PlaySE(&ctrl, se, 1, "Big.wav", false, true)) state.SkipWithError("not played");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pcm.size()));
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(PlaySE300KB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
