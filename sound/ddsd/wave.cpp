@@ -57,6 +57,7 @@ bool findChunk(WaveSource& src, int64_t start, int64_t end, uint32_t id, Chunk& 
 
 bool MemoryWaveSource::read(int64_t offset, void* out, uint32_t count) {
   if (offset < 0 || offset > size() || int64_t{count} > size() - offset) return false;
+  if (count == 0) return true;
   std::memcpy(out, bytes_.data() + offset, count);
   return true;
 }
@@ -69,6 +70,7 @@ FileWaveSource::FileWaveSource(const std::string& name) : name_(name) {
 
 bool FileWaveSource::read(int64_t offset, void* out, uint32_t count) {
   if (offset < 0 || offset > size_ || int64_t{count} > size_ - offset) return false;
+  if (count == 0) return true;
   uint8_t* dst = static_cast<uint8_t*>(out);
   int32_t got = ReadFileAt(name_, dst, static_cast<int32_t>(count), static_cast<int32_t>(offset));
   // A file that shrank under us reads as silence.

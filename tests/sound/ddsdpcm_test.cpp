@@ -37,11 +37,12 @@ class DdsdPcmTest : public soundtest::SoundFixture {
   }
   bool playing(int32_t channel) { return dd.GetChannel(channel)->GetStatus() != 0; }
 
-  // Expects output frames [from, from + count) to be the ramp first + (k mod length).
+  // Expects output frames [from, from + count) to be the track's frames from `at` on, the
+  // track being the ramp first, first + 1, ... of `length` frames, looping.
   static void expectRamp(const std::vector<int16_t>& out, size_t from, size_t count, uint32_t first, uint32_t length,
-                         const char* what) {
+                         const char* what, uint32_t at = 0) {
     for (size_t k = 0; k < count; ++k) {
-      uint32_t want = first + static_cast<uint32_t>(k % length);
+      uint32_t want = first + static_cast<uint32_t>((at + k) % length);
       uint32_t got = FrameValue(out.data(), from + k);
       ASSERT_EQ(got, want) << what << ": output frame " << from + k;
     }
@@ -144,7 +145,7 @@ TEST_F(DdsdPcmTest, TheSameTrackAndLoopFlagDoNotRestartIt) {
   // The battle asks for its music every tick.
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(PlayBGM(&ctrl, a, true));
   out = play(1000);
-  expectRamp(out, 0, 1000, 20001, 50000, "kept playing");
+  expectRamp(out, 0, 1000, 1, 50000, "kept playing", 20000);
   // The other loop flag restarts it.
   ASSERT_TRUE(PlayBGM(&ctrl, a, false));
   out = play(1000);
@@ -412,6 +413,34 @@ TEST_F(DdsdPcmTest, StopStreamIsIdempotentAndTheRefillSurvivesFailures) {
   EXPECT_NE(FrameValue(out.data(), 3 * kHalfFrames - 1), 0u) << "the stream goes on";
 }
 
+TEST_F(DdsdPcmTest, AnInactiveWindowSilencesTheGameButTheMusicGoesOn) {
+  std::string a = track("a.dat", 50000, 1);
+  ASSERT_TRUE(PlayBGM(&ctrl, a, true));
+  std::vector<int16_t> out = play(5000);
+  // The game turns sticky focus off: while another window is active nothing is heard, and
+  // the stream keeps its place and its refills.
+  h.backend().setFocused(false);
+  out = play(3 * kHalfFrames);
+  expectSilence(out, 0, 3 * kHalfFrames, "inactive");
+  h.backend().setFocused(true);
+  out = play(2 * kHalfFrames);
+  expectRamp(out, 0, 2 * kHalfFrames, 1, 50000, "active again", 5000 + 3 * kHalfFrames);
+  StopBGM(&ctrl);
+  // The component's own default, sticky focus, is heard all the same.
+  TDDSD sticky(&h.app());
+  sticky.DebugOption = 0;
+  sticky.Loaded();
+  auto w = TDDSDGenWave::LoadWAV(&sticky, file("s.wav", MakeWav(WavSpec{}, RampPattern(100, 3))), false);
+  ASSERT_TRUE(w->Buffer);
+  EXPECT_TRUE(w->Buffer->sticky());
+  sticky.GetChannel(1)->SetWaveData(w.get());
+  sticky.GetChannel(1)->Play();
+  h.backend().setFocused(false);
+  out = audio().render(100);
+  expectRamp(out, 0, 100, 3, 100, "sticky");
+  h.backend().setFocused(true);
+}
+
 // The effect archive: entry 0 "Click.wav" (3000 frames from 100), 1 "Cancel.wav" (2000 frames
 // from 900000), 2 "Hit.wav" (8-bit mono at 22050 Hz).
 class DdsdPcmArchiveTest : public DdsdPcmTest {
@@ -489,7 +518,7 @@ TEST_F(DdsdPcmArchiveTest, AnEffectRequestedForTheMusicChannel) {
   // Asked for again while the effect sounds: the effect finishes.
   EXPECT_FALSE(PlayBGM(&ctrl, a, true));
   out = play(1100);
-  expectRamp(out, 0, 1000, 901000, 2000, "the effect's end");
+  expectRamp(out, 0, 1000, 900000, 2000, "the effect's end", 1000);
   expectSilence(out, 1000, 100, "after the effect");
   // Then the music comes back, and stays for the rest of the run.
   ASSERT_TRUE(PlayBGM(&ctrl, a, true));
