@@ -78,6 +78,15 @@ struct DisplayMode {
   friend bool operator==(const DisplayMode&, const DisplayMode&) = default;
 };
 
+// A cursor picture: 32-bit pixels, 0xAARRGGBB, rows top first.
+struct CursorImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t HotX = 0;
+  int32_t HotY = 0;
+  std::vector<uint32_t> Pixels;
+};
+
 // What a backend provides: the real window and devices, or the test stand-in.
 class Backend {
  public:
@@ -97,6 +106,8 @@ class Backend {
   virtual void sleep(uint32_t ms) = 0;
   virtual void present(const PixelView& surface) = 0;
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+  // The application's cursor table: numbered pictures; number 0 is the system's pointer.
+  virtual void defineCursor(int /*id*/, const CursorImage& /*image*/) {}
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
 
