@@ -30,14 +30,14 @@ struct Picture {
   Canvas canvas{target};
 };
 
-void MemcpyScreen(benchmark::State& state) {
+void CanvasMemcpyScreen(benchmark::State& state) {
   std::vector<uint8_t> a(kBytes, 1), b(kBytes, 2);
   for (auto _ : state) {
     std::memcpy(a.data(), b.data(), kBytes);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(MemcpyScreen);
+BENCHMARK(CanvasMemcpyScreen);
 
 void CanvasFillScreen(benchmark::State& state) {
   Picture p(kW, kH);
