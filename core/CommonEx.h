@@ -1,4 +1,5 @@
-// The shared service unit: game flags and input state, timer slots and waits.
+// The shared service unit: game flags and input state, timer slots and waits, files at an
+// offset, the shared file stream, the date snapshot and small services.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -101,9 +102,222 @@ namespace kiro {
 bool FileExistsNotDir(const std::string& name);
 int64_t FileSizeOf(const std::string& name);
 bool MakeWritable(const std::string& name);
-// Each opens the file, positions it, transfers and closes it again.
+// Each opens the file, positions it, transfers and closes it again. A file that exists but
+// cannot be opened raises EFOpenError; one that cannot be created raises EFCreateError.
 int32_t ReadFileAt(const std::string& name, void* buffer, int32_t size, int32_t offset);
 int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset);
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset);
+
+}  // namespace kiro
+
+// ---------------------------------------------------------------------------------------------
+// Errors raised by the service unit (messages are CP932)
+
+#include <cstddef>
+#include <stdexcept>
+
+#include "core/Streams.h"
+#include "platform/SharedMemory.h"
+
+namespace kiro {
+
+class EFCreateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EFOpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EAccessViolation : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The shared file stream: one long-lived file, read through a buffer (the stage loader reads
+// it a byte at a time). Main thread only.
+
+// Open modes: the access part (the low two bits) is used; sharing bits are accepted as given.
+enum : uint32_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+};
+constexpr int32_t MaxInt = 0x7FFFFFFF;
+
+// -1 when the stream is already open (nothing changes); 1 when the file existed and was
+// opened with Mode; 0 when it was missing and has been created (read/write).
+int32_t OpenSharedFile(const std::string& name, uint32_t mode);
+// False when no stream was open.
+bool CloseSharedFile();
+// False when no stream is open or pos is negative.
+bool SeekSharedFile(int32_t pos);
+// The bytes read; -1 when no stream is open or pos < 0. pos MaxInt reads at the current
+// position, any other pos is sought first.
+int32_t ReadSharedFile(void* buffer, int32_t size, int32_t pos = MaxInt);
+
+// ---------------------------------------------------------------------------------------------
+// The date snapshot: consecutive calls within about three seconds describe one moment.
+
+int32_t SnapshotYear();
+int32_t SnapshotMonth();
+int32_t SnapshotDay();
+int32_t SnapshotHour();
+int32_t SnapshotMinute();
+int32_t SnapshotSecond();
+int32_t SnapshotMSec();
+// Takes the snapshot now, whatever its age: a save does this before reading its six fields,
+// so they can never straddle a refresh.
+void TakeSnapshot();
+// For tests: the wall clock the snapshot reads (microseconds since 1970 UTC); null restores
+// the system clock. Either way the snapshot is dropped.
+void SetSnapshotClock(int64_t (*clock)());
+
+// ---------------------------------------------------------------------------------------------
+// Small services: rectangles and points (half-open rectangles; sums wrap as 32-bit values)
+
+// r := r intersected with other; an empty intersection leaves r all zero and gives false.
+bool IntersectRectInPlace(TRect& r, const TRect& other);
+TRect AddRects(const TRect& a, const TRect& b);
+inline void AddRects(const TRect& a, const TRect& b, TRect& result) { result = AddRects(a, b); }
+TRect OffsetRectBy(const TRect& r, int32_t dx, int32_t dy);
+inline void OffsetRectBy(const TRect& r, int32_t dx, int32_t dy, TRect& result) {
+  result = OffsetRectBy(r, dx, dy);
+}
+// Each coordinate shifted right by one as an unsigned value, then widened to at least 1x1;
+// r is changed and returned.
+TRect HalveRect(TRect& r);
+inline void HalveRect(TRect& r, TRect& result) { result = HalveRect(r); }
+bool PtInRectEx(const TRect& r, const TPoint& p);
+TPoint PointAdd(const TPoint& a, const TPoint& b);
+TPoint PointSub(const TPoint& a, const TPoint& b);
+TPoint PointOffset(const TPoint& p, int32_t dx, int32_t dy);
+inline void PointAdd(const TPoint& a, const TPoint& b, TPoint& result) { result = PointAdd(a, b); }
+inline void PointSub(const TPoint& a, const TPoint& b, TPoint& result) { result = PointSub(a, b); }
+inline void PointOffset(const TPoint& p, int32_t dx, int32_t dy, TPoint& result) {
+  result = PointOffset(p, dx, dy);
+}
+// |dx| + |dy|, at most MaxInt.
+int32_t ManhattanDistance(const TPoint& a, const TPoint& b);
+
+// ---------------------------------------------------------------------------------------------
+// Small services: numbers
+
+constexpr int32_t IfThenInt(bool cond, int32_t a, int32_t b) { return cond ? a : b; }
+// v + delta (in 64 bits) kept in min..max: past max gives min with wrap, else max; below min
+// gives max with wrap, else min.
+void StepClamp(int32_t& v, int32_t delta, int32_t min, int32_t max, bool wrap);
+// A draw of 0..99 from the game's generator that is at most the low byte of p: Chance(0)
+// holds one time in a hundred (the battle counts on it), Chance(99) and above always.
+bool Chance(int32_t p);
+
+// ---------------------------------------------------------------------------------------------
+// Small services: raw memory of the script buffer, little-endian, unchecked (the script engine
+// checks its offsets against the buffer before it peeks)
+
+inline uint8_t PeekByte(const void* p, ptrdiff_t offset) { return static_cast<const uint8_t*>(p)[offset]; }
+inline int16_t PeekWord(const void* p, ptrdiff_t offset) {
+  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
+  return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+}
+inline int32_t PeekDWord(const void* p, ptrdiff_t offset) {
+  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+inline uint8_t* PtrAdd(void* p, ptrdiff_t offset) { return static_cast<uint8_t*>(p) + offset; }
+inline const uint8_t* PtrAdd(const void* p, ptrdiff_t offset) { return static_cast<const uint8_t*>(p) + offset; }
+
+// ---------------------------------------------------------------------------------------------
+// Small services: a bounded stack of integers (the script engine's call stack)
+
+class TIntStack {
+ public:
+  explicit TIntStack(int32_t capacity);
+  virtual ~TIntStack() = default;
+
+  bool Push(int32_t v);
+  int32_t Pop();
+  int32_t Peek();
+
+  int32_t Capacity() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Top() const { return top_; }
+  // The last push, pop or peek failed.
+  bool Error() const { return error_; }
+  const std::vector<int32_t>& Items() const { return items_; }
+
+ private:
+  std::vector<int32_t> items_;
+  int32_t top_ = 0;
+  bool error_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Small services: a stream over named shared memory, through which a script exchanges data
+// with a program it starts ("EVDATACRUMPET")
+
+class TCommonMemoryStream : public TStream {
+ public:
+  // Creates the block, zero-filled, or opens it when it exists (then its bytes are kept and
+  // Size is at most its real size). Raises EFCreateError when neither works.
+  TCommonMemoryStream(const std::string& name, int32_t size);
+  ~TCommonMemoryStream() override = default;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  // Raises EAccessViolation, writing nothing, when the bytes would pass the end.
+  int32_t Write(const void* buffer, int32_t count) override;
+  // No range check: a later Read or Write outside 0..Size does nothing.
+  int32_t Seek(int32_t offset, int32_t origin) override;
+  int32_t Size() const override { return static_cast<int32_t>(handle_.size()); }
+
+  void ZeroFill();
+  uint8_t* Memory() const { return handle_.data(); }
+  bool Existed() const { return handle_.existed(); }
+
+ private:
+  SharedMemory handle_;
+  int64_t position_ = 0;
+};
+
+}  // namespace kiro
+
+// ---------------------------------------------------------------------------------------------
+// Display modes and the service unit's start
+
+namespace kiro {
+
+struct TVideoMode {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t BitsPerPixel = 0;
+};
+
+// Entry 0 is the desktop; 1..Count-1 the distinct modes offered that passed a test change.
+constexpr int32_t kMaxDisplayModes = 400;
+struct TDisplayModes {
+  TVideoMode Modes[kMaxDisplayModes + 1];
+  int32_t Count = 1;
+};
+extern TDisplayModes DisplayModes;
+
+int32_t ProbeDisplay();
+bool AddDisplayMode(const TVideoMode& mode);
+bool EnterFullScreen640();
+bool RaiseColorDepth();
+bool RestoreDisplay();
+
+// Per channel 0..6: the effect name requested and whether a request is pending.
+constexpr int32_t kSEChannels = 7;
+extern std::string SENames[kSEChannels];
+extern bool SEPending[kSEChannels];
+
+// The service unit's start and shutdown (the Application must exist).
+void StartServiceUnit();
+void StopServiceUnit();
 
 }  // namespace kiro

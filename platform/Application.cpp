@@ -80,7 +80,7 @@ intptr_t Application::send(uint32_t msg, intptr_t wParam, intptr_t lParam) {
   try {
     return handler_->message(msg, wParam, lParam);
   } catch (const std::exception& e) {
-    reportError(e.what());
+    showMessage(e.what());
   } catch (...) {
     reportError("unknown exception");
   }
@@ -135,7 +135,7 @@ void Application::run() {
       try {
         idle_();
       } catch (const std::exception& e) {
-        reportError(e.what());
+        showMessage(e.what());
       } catch (...) {
         reportError("unknown exception");
       }
@@ -238,7 +238,7 @@ void Application::dispatch(Message& m) {
         break;
     }
   } catch (const std::exception& e) {
-    reportError(e.what());
+    showMessage(e.what());
   } catch (...) {
     reportError("unknown exception");
   }

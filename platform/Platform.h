@@ -71,6 +71,14 @@ struct Message {
   std::function<void()> task;
 };
 
+// A display mode: size in pixels and colour depth.
+struct DisplayMode {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t BitsPerPixel = 0;
+  friend bool operator==(const DisplayMode&, const DisplayMode&) = default;
+};
+
 // What a backend provides: the real window and devices, or the test stand-in.
 class Backend {
  public:
@@ -92,6 +100,16 @@ class Backend {
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
+
+  // The display. The desktop's mode, and the modes offered (false past the last index).
+  virtual DisplayMode desktopMode() = 0;
+  virtual bool displayMode(int32_t index, DisplayMode& out) = 0;
+  // Shows the game full screen in the given mode; with `test` only asks whether it would work.
+  virtual bool changeDisplay(const DisplayMode& mode, bool test) = 0;
+  // Back to the desktop's own mode, the game in its window.
+  virtual bool restoreDisplay() = 0;
+  // Places the window (its outer top-left corner, the one-pixel frame included).
+  virtual void setWindowPosition(int32_t /*left*/, int32_t /*top*/) {}
 };
 
 // Picks the backend named by KIROBANTO_BACKEND ("headless" or "sdl", SDL by default); the
@@ -154,7 +172,8 @@ class Application : public Control {
   uint64_t millis() { return backend_->millis(); }
   void sleep(uint32_t ms) { backend_->sleep(ms); }
 
-  // Reports an error that escaped a handler and carries on.
+  // Reports an error that escaped a handler and carries on. The game's exceptions carry CP932
+  // messages, so those are shown through showMessage.
   void reportError(const std::string& textUtf8);
   // A message box (headless: a log line). Texts are CP932.
   void showMessage(const std::string& textCp932);

@@ -31,6 +31,29 @@ void HeadlessBackend::showMessage(const std::string& titleUtf8, const std::strin
                textUtf8.c_str());
 }
 
+bool HeadlessBackend::displayMode(int32_t index, DisplayMode& out) {
+  if (index < 0 || static_cast<size_t>(index) >= display.modes.size()) return false;
+  out = display.modes[static_cast<size_t>(index)];
+  return true;
+}
+
+bool HeadlessBackend::changeDisplay(const DisplayMode& mode, bool test) {
+  for (const DisplayMode& r : display.refused)
+    if (r == mode) return false;
+  if (test) return true;
+  display.fullScreen = true;
+  display.current = mode;
+  ++display.changes;
+  return true;
+}
+
+bool HeadlessBackend::restoreDisplay() {
+  if (display.fullScreen) ++display.restores;
+  display.fullScreen = false;
+  display.current = display.desktop;
+  return true;
+}
+
 void HeadlessBackend::at(uint64_t ms, Message m) { timed_.emplace(ms, std::move(m)); }
 
 void HeadlessBackend::keyDownAt(uint64_t ms, uint8_t key) {

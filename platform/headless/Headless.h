@@ -32,6 +32,24 @@ class HeadlessBackend : public Backend {
   void setCursor(int id) override { cursor_ = id; }
   void setPointer(TPoint p) override { pointer_ = p; }
 
+  DisplayMode desktopMode() override { return display.desktop; }
+  bool displayMode(int32_t index, DisplayMode& out) override;
+  bool changeDisplay(const DisplayMode& mode, bool test) override;
+  bool restoreDisplay() override;
+  void setWindowPosition(int32_t left, int32_t top) override { windowPos_ = TPoint{left, top}; }
+  TPoint windowPosition() const { return windowPos_; }
+
+  // A display for tests: what it offers, which modes refuse a change, and what was done.
+  struct FakeDisplay {
+    DisplayMode desktop{1920, 1080, 32};
+    std::vector<DisplayMode> modes{{1920, 1080, 32}, {1280, 720, 32}, {640, 480, 32}, {640, 480, 16}};
+    std::vector<DisplayMode> refused;
+    bool fullScreen = false;
+    DisplayMode current{};
+    int changes = 0;   // real changes made
+    int restores = 0;  // real returns to the desktop
+  } display;
+
   // Test controls.
   void setMillis(uint64_t ms) { now_ = ms; }
   void advance(uint64_t ms) { now_ += ms; }
@@ -66,7 +84,6 @@ class HeadlessBackend : public Backend {
   void inject(Application& app, Message m);
 
   uint64_t now_ = 0;
-  uint64_t seq_ = 0;
   std::multimap<uint64_t, Message> timed_;
   std::string title_;
   bool windowOpen_ = false;
@@ -74,6 +91,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> messages_;
   int cursor_ = 0;
   TPoint pointer_{};
+  TPoint windowPos_{};
   // What the simulated devices hold, to give events their shift state.
   bool buttons_[3] = {};
   bool shift_ = false, ctrl_ = false, alt_ = false;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -165,8 +166,8 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
       buttons = down ? (buttons | mask) : (buttons & ~mask);
       m.kind = down ? K::MouseDown : K::MouseUp;
       m.button = b;
-      m.x = e.button.x - kBorder;
-      m.y = e.button.y - kBorder;
+      m.x = e.button.x - border();
+      m.y = e.button.y - border();
       m.shift = shiftState(buttons);
       if (down && e.button.clicks >= 2) m.shift |= ssDouble;
       app.enqueue(m);
@@ -179,8 +180,8 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION:
       m.kind = K::MouseMove;
-      m.x = e.motion.x - kBorder;
-      m.y = e.motion.y - kBorder;
+      m.x = e.motion.x - border();
+      m.y = e.motion.y - border();
       m.shift = shiftState(e.motion.state);
       break;
     default:
@@ -192,6 +193,14 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
 void SdlBackend::poll(Application& app) {
   SDL_Event e;
   bool any = false;
+  // The window was resized by a change of display: it shows its picture again.
+  if (needPaint_) {
+    needPaint_ = false;
+    Message m;
+    m.kind = Message::Kind::Paint;
+    app.enqueue(std::move(m));
+    any = true;
+  }
   while (SDL_PollEvent(&e)) {
     translate(app, e);
     any = true;
@@ -219,9 +228,14 @@ void SdlBackend::sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::m
 void SdlBackend::present(const PixelView& surface) {
   if (!renderer_) return;
   SDL_UpdateTexture(texture_, nullptr, surface.data, static_cast<int>(surface.stride));
-  SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 0xFF);
+  // Full screen shows the picture scaled to fit with its aspect kept (black bars); the window
+  // has a one-pixel frame around it.
+  if (fullScreen_)
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xFF);
+  else
+    SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 0xFF);
   SDL_RenderClear(renderer_);
-  SDL_Rect dst{kBorder, kBorder, Application::kWidth, Application::kHeight};
+  SDL_Rect dst{border(), border(), Application::kWidth, Application::kHeight};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   if (!shown_) {
@@ -236,7 +250,81 @@ void SdlBackend::showMessage(const std::string& titleUtf8, const std::string& te
 }
 
 void SdlBackend::setPointer(TPoint client) {
-  if (window_) SDL_WarpMouseInWindow(window_, client.X + kBorder, client.Y + kBorder);
+  if (!window_) return;
+  if (fullScreen_) {
+    // The window is the whole screen; map the client point through the scaling.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    double scale = std::min(ww / double(Application::kWidth), wh / double(Application::kHeight));
+    int ox = static_cast<int>((ww - Application::kWidth * scale) / 2);
+    int oy = static_cast<int>((wh - Application::kHeight * scale) / 2);
+    SDL_WarpMouseInWindow(window_, ox + static_cast<int>(client.X * scale), oy + static_cast<int>(client.Y * scale));
+    return;
+  }
+  SDL_WarpMouseInWindow(window_, client.X + kBorder, client.Y + kBorder);
+}
+
+DisplayMode SdlBackend::desktopMode() {
+  SDL_DisplayMode m{};
+  int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &m) != 0) return DisplayMode{};
+  return DisplayMode{m.w, m.h, static_cast<int32_t>(SDL_BITSPERPIXEL(m.format))};
+}
+
+bool SdlBackend::displayMode(int32_t index, DisplayMode& out) {
+  if (!modesRead_) {
+    modesRead_ = true;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (display < 0) display = 0;
+    int n = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+      modes_.push_back(DisplayMode{m.w, m.h, static_cast<int32_t>(SDL_BITSPERPIXEL(m.format))});
+    }
+    // Full screen scales the picture, so 640x480 is always possible at the desktop's depth.
+    DisplayMode vga{Application::kWidth, Application::kHeight, desktopMode().BitsPerPixel};
+    if (vga.BitsPerPixel > 0 && std::find(modes_.begin(), modes_.end(), vga) == modes_.end()) modes_.push_back(vga);
+  }
+  if (index < 0 || static_cast<size_t>(index) >= modes_.size()) return false;
+  out = modes_[static_cast<size_t>(index)];
+  return true;
+}
+
+bool SdlBackend::changeDisplay(const DisplayMode& mode, bool test) {
+  DisplayMode first;
+  displayMode(0, first);  // reads the list once
+  if (test) return std::find(modes_.begin(), modes_.end(), mode) != modes_.end();
+  if (!window_) return false;
+  // The picture is always 24-bit; a change of depth alone needs nothing of the display.
+  if (mode.Width != Application::kWidth || mode.Height != Application::kHeight) return true;
+  // Cover the screen first, which is all there is to it without a window manager; with one,
+  // the full-screen request then takes over.
+  DisplayMode desk = desktopMode();
+  if (desk.Width > 0 && desk.Height > 0) {
+    SDL_SetWindowPosition(window_, 0, 0);
+    SDL_SetWindowSize(window_, desk.Width, desk.Height);
+  }
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  SDL_RenderSetLogicalSize(renderer_, Application::kWidth, Application::kHeight);
+  fullScreen_ = true;
+  needPaint_ = true;
+  return true;
+}
+
+bool SdlBackend::restoreDisplay() {
+  if (!window_ || !fullScreen_) return true;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) && SDL_SetWindowFullscreen(window_, 0) != 0)
+    return false;
+  SDL_RenderSetLogicalSize(renderer_, 0, 0);
+  SDL_SetWindowSize(window_, Application::kWidth + 2 * kBorder, Application::kHeight + 2 * kBorder);
+  fullScreen_ = false;
+  needPaint_ = true;
+  return true;
+}
+
+void SdlBackend::setWindowPosition(int32_t left, int32_t top) {
+  if (window_ && !fullScreen_) SDL_SetWindowPosition(window_, left, top);
 }
 
 }  // namespace kiro

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -28,6 +29,11 @@ class SdlBackend : public Backend {
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void setPointer(TPoint client) override;
+  DisplayMode desktopMode() override;
+  bool displayMode(int32_t index, DisplayMode& out) override;
+  bool changeDisplay(const DisplayMode& mode, bool test) override;
+  bool restoreDisplay() override;
+  void setWindowPosition(int32_t left, int32_t top) override;
 
   // Width of the frame drawn around the client area.
   static constexpr int kBorder = 1;
@@ -41,6 +47,11 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
+  bool fullScreen_ = false;
+  bool needPaint_ = false;
+  std::vector<DisplayMode> modes_;
+  bool modesRead_ = false;
+  int border() const { return fullScreen_ ? 0 : kBorder; }
   int emptyPumps_ = 0;
 };
 

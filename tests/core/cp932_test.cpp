@@ -22,7 +22,9 @@ std::string hex(const std::string& s) {
 
 // What the iconv program makes of a UTF-8 text (an outside check of our conversion).
 std::string iconvProgram(const std::string& utf8) {
-  std::string cmd = "printf '%s' '" + utf8 + "' | iconv -f UTF-8 -t CP932 | od -An -tx1 -v";
+  std::string quoted;  // inside single quotes, a quote is written '\''
+  for (char c : utf8) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  std::string cmd = "printf '%s' '" + quoted + "' | iconv -f UTF-8 -t CP932 | od -An -tx1 -v";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return "?";
   std::string out;

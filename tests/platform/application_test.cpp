@@ -118,6 +118,16 @@ TEST_F(ApplicationTest, ExceptionInNestedHandlerIsReportedAndTheOuterGoesOn) {
   EXPECT_EQ(backend->messages()[0], "boom");
 }
 
+TEST_F(ApplicationTest, ExceptionMessagesAreGameTextShownAsUtf8) {
+  rec.onMessage = [](uint32_t, intptr_t, intptr_t) -> intptr_t {
+    throw std::runtime_error("\x8B\xA4\x97\x4C\x83\x81\x83\x82\x83\x8A");  // 共有メモリ in CP932
+  };
+  app->post(3000);
+  app->processMessages();
+  ASSERT_EQ(backend->messages().size(), 1u);
+  EXPECT_EQ(backend->messages()[0], "共有メモリ");
+}
+
 TEST_F(ApplicationTest, SendCallsTheHandlerAtOnceAndSurvivesExceptions) {
   rec.onMessage = [](uint32_t msg, intptr_t w, intptr_t l) -> intptr_t {
     if (msg == 1) throw std::runtime_error("bad");

@@ -29,6 +29,26 @@ check $((192 + 0)) $((144 + 470)) "#000000"     # ramp start
 check $((192 + 639)) $((144 + 470)) "#FFFFFF"   # ramp end
 check 191 143 "#404040"                          # the one-pixel border
 check 190 142 "#000000"                          # outside the window
+# Alt+Enter: full screen, the 640x480 picture scaled to the 1024x768 screen; again: back in
+# the centred window.
+if command -v xdotool >/dev/null; then
+  xdotool mousemove 400 300
+  xdotool key alt+Return
+  sleep 1
+  import -window root "$work/screen.png"
+  check 192 160 "#2020C0"      # blue bar at x 120 * 1.6
+  check 544 160 "#C02020"      # red bar at x 340 * 1.6
+  check 1023 767 "#FFFFFF"     # the ramp's end in the far corner
+  check 0 700 "#000000"
+  xdotool key alt+Return
+  sleep 1
+  import -window root "$work/screen.png"
+  check $((192 + 120)) $((144 + 100)) "#2020C0"
+  check 191 143 "#404040"
+  check 190 142 "#000000"
+else
+  echo "no xdotool: full-screen switching not checked"
+fi
 kill -TERM "$gpid"
 for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$gpid" 2>/dev/null; then echo "the program did not close"; kill -9 "$gpid"; exit 1; fi

@@ -1,0 +1,241 @@
+// kirotool end to end: the built program on archives from the test kit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Cp932.h"
+#include "testkit/NafWriter.h"
+#include "testkit/QdaWriter.h"
+
+namespace kiro {
+namespace {
+
+using testkit::BpeBlock;
+using testkit::NafWriter;
+using testkit::QdaWriter;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Kirotool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "kirotool_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  static std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+  static std::string slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  static Bytes readBytes(const std::string& p) { return bytesOf(slurp(p)); }
+  void writeBytes(const std::string& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+
+  // Runs a shell command line; its status, standard output and standard error.
+  Result shell(const std::string& line) {
+    Result r;
+    std::string out = path("stdout"), err = path("stderr");
+    int rc = std::system((line + " >" + quote(out) + " 2>" + quote(err)).c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+  Result kirotool(const std::vector<std::string>& args) {
+    std::string line = quote(KIRO_TEST_BIN_DIR "/kirotool");
+    for (const std::string& a : args) line += " " + quote(a);
+    return shell(line);
+  }
+  // A failure: status 1 and exactly one line on stderr.
+  static void expectFailure(const Result& r, const std::string& mentions) {
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.err.rfind("kirotool: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Kirotool, NafListAndExtract) {
+  NafWriter w;
+  w.add("Title", "ZQC", "title picture");
+  w.add("ABCDEFGHIJKLMNOPQRST", "BMP", "twenty");
+  w.add(ToCp932("立ち絵"), "ZQA", "stand");
+  w.add("Past", "ZQC", "x").size = 1 << 20;
+  std::string naf = path("CG.NAF");
+  ASSERT_TRUE(w.write(naf));
+
+  Result r = kirotool({"naf", "list", naf});
+  int32_t data = 64 + 4 * 40;
+  EXPECT_EQ(r.out, "0\tTitle\tZQC\t" + std::to_string(data) + "\t13\n" +
+                       "1\tABCDEFGHIJKLMNOPQRST\tBMP\t" + std::to_string(data + 13) + "\t6\n" +
+                       "2\t立ち絵\tZQA\t" + std::to_string(data + 19) + "\t5\n");
+  expectFailure(r, "1 entries lie outside the file");
+
+  struct Case {
+    const char* name;
+    const char* bytes;
+  } cases[] = {{"title", "title picture"}, {"ABCDEFGHIJKLMNOPQRST", "twenty"}, {"立ち絵", "stand"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = path("out.bin");
+    r = kirotool({"naf", "extract", naf, c.name, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(out), c.bytes);
+  }
+
+  NafWriter good;
+  good.add("One", "ZQC", "1");
+  std::string single = path("ONE.NAF");
+  ASSERT_TRUE(good.write(single));
+  r = kirotool({"naf", "list", single});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "0\tOne\tZQC\t104\t1\n");
+}
+
+TEST_F(Kirotool, NafFailures) {
+  NafWriter w;
+  w.add("Title", "ZQC", "t");
+  w.add("Past", "ZQC", "x").offset = 1 << 20;
+  std::string naf = path("CG.NAF");
+  ASSERT_TRUE(w.write(naf));
+  Bytes bad = w.bytes();
+  bad[8] = 'x';
+  writeBytes(path("BAD.NAF"), bad);
+  writeBytes(path("SHORT.NAF"), Bytes(10, 0x33));
+  std::string out = path("out.bin");
+
+  expectFailure(kirotool({"naf", "list", path("NONE.NAF")}), "no such file");
+  expectFailure(kirotool({"naf", "list", path("BAD.NAF")}), "not a NAF archive");
+  expectFailure(kirotool({"naf", "list", path("SHORT.NAF")}), "not a NAF archive");
+  expectFailure(kirotool({"naf", "extract", naf, "Missing", out}), "no entry named Missing");
+  expectFailure(kirotool({"naf", "extract", naf, "Past", out}), "no entry named Past");
+  expectFailure(kirotool({"naf", "extract", path("NONE.NAF"), "Title", out}), "no such file");
+  expectFailure(kirotool({"naf", "extract", naf, "Title", path("no/such/folder/out")}), "cannot write");
+  EXPECT_EQ(kirotool({"naf", "list"}).status, 2);
+  EXPECT_EQ(kirotool({"naf", "show", naf}).status, 2);
+  EXPECT_EQ(kirotool({}).status, 2);
+}
+
+TEST_F(Kirotool, QdaListAndExtract) {
+  std::mt19937 rng(7);
+  Bytes noise(3000);
+  for (auto& b : noise) b = static_cast<uint8_t>(rng());
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "click click click ";
+  for (bool compressed : {true, false}) {
+    SCOPED_TRACE(compressed ? "compressed" : "raw");
+    QdaWriter w(compressed);
+    w.add("Click.wav", text);
+    w.add("Noise.wav", noise);
+    w.add(ToCp932("爆発.wav"), "boom");
+    std::string qda = path("SE.QDA");
+    ASSERT_TRUE(w.write(qda));
+    Bytes archive = w.bytes();
+
+    Result r = kirotool({"qda", "list", qda});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto sizeAt = [&](int i, int field) {
+      size_t at = 256 + 268 * i + 4 * field;
+      return std::to_string(archive[at] | archive[at + 1] << 8 | archive[at + 2] << 16);
+    };
+    EXPECT_EQ(r.out, "0\tClick.wav\t" + sizeAt(0, 1) + "\t1800\n" + "1\tNoise.wav\t" + sizeAt(1, 1) +
+                         "\t3000\n" + "2\t爆発.wav\t" + sizeAt(2, 1) + "\t4\n");
+    if (compressed) {
+      EXPECT_LT(std::stoi(sizeAt(0, 1)), 1800 / 4);
+    }
+
+    std::string out = path("out.bin");
+    r = kirotool({"qda", "extract", qda, "CLICK.WAV", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(out), text);
+    ASSERT_EQ(kirotool({"qda", "extract", qda, "noise.wav", out}).status, 0);
+    EXPECT_EQ(readBytes(out), noise);
+    ASSERT_EQ(kirotool({"qda", "extract", qda, "爆発.WAV", out}).status, 0);
+    EXPECT_EQ(slurp(out), "boom");
+  }
+}
+
+TEST_F(Kirotool, QdaFailures) {
+  QdaWriter w;
+  w.add("Click.wav", "click");
+  BpeBlock loop;
+  loop.pair(5, 65, 5);
+  loop.codes = {5};
+  w.add("Loop.wav", "").stored = testkit::EncodeBlock(loop);
+  std::string qda = path("SE.QDA");
+  ASSERT_TRUE(w.write(qda));
+  QdaWriter magic;
+  magic.add("Click.wav", "click");
+  magic.magic = std::array<char, 4>{'Q', 'D', 'A', '9'};
+  ASSERT_TRUE(magic.write(path("MAGIC.QDA")));
+  QdaWriter over;
+  over.add("Click.wav", "click");
+  over.count = 1000;
+  ASSERT_TRUE(over.write(path("OVER.QDA")));
+  std::string out = path("out.bin");
+
+  expectFailure(kirotool({"qda", "extract", qda, "Bom05", out}),
+                "アーカイブ内には指定されたID 'Bom05' を持つデータが見つかりません");
+  expectFailure(kirotool({"qda", "extract", qda, "Loop.wav", out}), "Quadruple D Archiveの扱えるデータではありません");
+  expectFailure(kirotool({"qda", "extract", path("MAGIC.QDA"), "Click.wav", out}), "Quadruple D Archive");
+  expectFailure(kirotool({"qda", "extract", path("NONE.QDA"), "Click.wav", out}), "no such file");
+  expectFailure(kirotool({"qda", "list", path("NONE.QDA")}), "no such file");
+  expectFailure(kirotool({"qda", "list", path("MAGIC.QDA")}), "not a QDA archive");
+  Result r = kirotool({"qda", "list", path("OVER.QDA")});
+  EXPECT_EQ(r.out.rfind("0\tClick.wav\t", 0), 0u);
+  expectFailure(r, "1 は、無効なQDAファイル内のインデクスです");
+  EXPECT_EQ(kirotool({"qda", "extract", qda}).status, 2);
+}
+
+// A sound file that nobody here wrote goes through both archive formats unchanged.
+TEST_F(Kirotool, WaveFromSoxThroughBothArchives) {
+  std::string wav = path("tone.wav");
+  Result made = shell("sox -n -r 22050 -c 2 -b 16 " + quote(wav) + " synth 1.5 sine 440 sine 660 tremolo 5 40");
+  ASSERT_EQ(made.status, 0) << "sox is needed (bash build.sh test installs it): " << made.err;
+  Bytes wave = readBytes(wav);
+  ASSERT_GT(wave.size(), 100000u);
+
+  QdaWriter q;
+  q.add("Tone.wav", wave);
+  ASSERT_TRUE(q.write(path("SE.QDA")));
+  ASSERT_EQ(kirotool({"qda", "extract", path("SE.QDA"), "tone.wav", path("fromqda.wav")}).status, 0);
+  EXPECT_EQ(shell("cmp " + quote(wav) + " " + quote(path("fromqda.wav"))).status, 0);
+
+  NafWriter n;
+  n.add("Tone", "WAV", wave);
+  ASSERT_TRUE(n.write(path("SND.NAF")));
+  ASSERT_EQ(kirotool({"naf", "extract", path("SND.NAF"), "TONE", path("fromnaf.wav")}).status, 0);
+  EXPECT_EQ(shell("cmp " + quote(wav) + " " + quote(path("fromnaf.wav"))).status, 0);
+}
+
+}  // namespace
+}  // namespace kiro
