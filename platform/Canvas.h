@@ -41,7 +41,8 @@ class ViewTarget final : public CanvasTarget {
 
 enum class PenStyle : uint8_t { Solid, Clear };
 enum class BrushStyle : uint8_t { Solid, Clear };
-// How copies between rectangles of different sizes sample the source.
+// How copies between rectangles of different sizes sample the source, each direction on its
+// own.
 enum class StretchMode : uint8_t {
   Nearest,  // each pixel takes the source pixel under its centre (pixels repeated or dropped)
   Smooth,   // linear between source pixels when enlarging, the mean of the area when reducing
