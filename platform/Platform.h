@@ -14,6 +14,7 @@
 namespace kiro {
 
 class Application;
+class Canvas;
 
 // Something whose picture can be brought up to date at once (the game's "Control").
 class Control {
@@ -169,6 +170,8 @@ class Application : public Control {
   PixelView surface() { return PixelView{surface_.data(), kWidth, kHeight, kWidth * 3}; }
   // Somebody drew on the surface: present it at the end of this pump.
   void markDirty() { dirty_ = true; }
+  // The window's canvas: draws on the surface and marks it for presentation.
+  Canvas& canvas();
   // Runs the paint handler now.
   void Repaint() override;
   void presentIfDirty();
@@ -200,6 +203,8 @@ class Application : public Control {
   mutable std::mutex queueLock_;
   std::deque<Message> queue_;
   std::vector<uint8_t> surface_;
+  struct SurfaceCanvas;
+  std::unique_ptr<SurfaceCanvas> canvas_;
   uint8_t keys_[256] = {};
   std::string titleUtf8_ = "kirobanto";
   bool dirty_ = false;
