@@ -15,6 +15,7 @@ namespace kiro {
 
 class Application;
 class AudioDevice;
+class Canvas;
 
 // Something whose picture can be brought up to date at once (the game's "Control").
 class Control {
@@ -79,6 +80,15 @@ struct DisplayMode {
   friend bool operator==(const DisplayMode&, const DisplayMode&) = default;
 };
 
+// A cursor picture: 32-bit pixels, 0xAARRGGBB, rows top first.
+struct CursorImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t HotX = 0;
+  int32_t HotY = 0;
+  std::vector<uint32_t> Pixels;
+};
+
 // What a backend provides: the real window and devices, or the test stand-in.
 class Backend {
  public:
@@ -98,6 +108,8 @@ class Backend {
   virtual void sleep(uint32_t ms) = 0;
   virtual void present(const PixelView& surface) = 0;
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+  // The application's cursor table: numbered pictures; number 0 is the system's pointer.
+  virtual void defineCursor(int /*id*/, const CursorImage& /*image*/) {}
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
   // The sound device; null when there is none (the game then runs silent).
@@ -161,6 +173,8 @@ class Application : public Control {
   PixelView surface() { return PixelView{surface_.data(), kWidth, kHeight, kWidth * 3}; }
   // Somebody drew on the surface: present it at the end of this pump.
   void markDirty() { dirty_ = true; }
+  // The window's canvas: draws on the surface and marks it for presentation.
+  Canvas& canvas();
   // Runs the paint handler now.
   void Repaint() override;
   void presentIfDirty();
@@ -194,6 +208,8 @@ class Application : public Control {
   mutable std::mutex queueLock_;
   std::deque<Message> queue_;
   std::vector<uint8_t> surface_;
+  struct SurfaceCanvas;
+  std::unique_ptr<SurfaceCanvas> canvas_;
   uint8_t keys_[256] = {};
   std::string titleUtf8_ = "kirobanto";
   bool dirty_ = false;

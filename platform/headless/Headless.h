@@ -30,7 +30,9 @@ class HeadlessBackend : public Backend {
   void sleep(uint32_t ms) override { now_ += ms; }
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
+  void defineCursor(int id, const CursorImage& image) override { cursors[id] = image; }
   void setCursor(int id) override { cursor_ = id; }
+  std::map<int, CursorImage> cursors;
   void setPointer(TPoint p) override { pointer_ = p; }
   AudioDevice* audio() override { return &audio_; }
 

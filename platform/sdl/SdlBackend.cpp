@@ -78,6 +78,8 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
 
 SdlBackend::~SdlBackend() {
   audio_.reset();
+  for (auto& c : cursors_) SDL_FreeCursor(c.second);
+  if (systemCursor_) SDL_FreeCursor(systemCursor_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -278,6 +280,31 @@ void SdlBackend::setPointer(TPoint client) {
     return;
   }
   SDL_WarpMouseInWindow(window_, client.X + kBorder, client.Y + kBorder);
+}
+
+void SdlBackend::defineCursor(int id, const CursorImage& image) {
+  if (image.Width <= 0 || image.Height <= 0 ||
+      image.Pixels.size() != static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height))
+    return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.Pixels.data()), image.Width,
+                                                      image.Height, 32, image.Width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_Cursor* c = SDL_CreateColorCursor(s, image.HotX, image.HotY);
+  SDL_FreeSurface(s);
+  if (!c) return;
+  auto it = cursors_.find(id);
+  if (it != cursors_.end()) SDL_FreeCursor(it->second);
+  cursors_[id] = c;
+}
+
+void SdlBackend::setCursor(int id) {
+  auto it = cursors_.find(id);
+  if (it != cursors_.end()) {
+    SDL_SetCursor(it->second);
+    return;
+  }
+  if (!systemCursor_) systemCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (systemCursor_) SDL_SetCursor(systemCursor_);
 }
 
 DisplayMode SdlBackend::desktopMode() {

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace kiro {
@@ -34,6 +36,8 @@ class SdlBackend : public Backend {
   void setPointer(TPoint client) override;
   // Opened at the first request.
   AudioDevice* audio() override;
+  void defineCursor(int id, const CursorImage& image) override;
+  void setCursor(int id) override;
   DisplayMode desktopMode() override;
   bool displayMode(int32_t index, DisplayMode& out) override;
   bool changeDisplay(const DisplayMode& mode, bool test) override;
@@ -52,6 +56,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
+  std::map<int, SDL_Cursor*> cursors_;
+  SDL_Cursor* systemCursor_ = nullptr;
   bool fullScreen_ = false;
   bool needPaint_ = false;
   std::vector<DisplayMode> modes_;

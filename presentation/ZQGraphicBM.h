@@ -1,0 +1,162 @@
+// TBitmapX: the 24-bit picture behind every drawing surface of the game, its loaders (loose
+// files, program resources, archive entries) and its two picture formats (our own Windows-bitmap
+// reader and the ZQC/ZQA decoder).
+//
+// Pixels are 3 bytes, blue, green, red; row Y (0 at the top) is reached through GetRow and holds
+// W pixels followed by the bytes that pad it to a multiple of 4 (Stride). An optional alpha map
+// holds one byte per pixel (0 transparent, 255 opaque), row-major with row 0 first.
+//
+// An empty bitmap (W = H = 0) has no rows at all and is never written: every operation clips to
+// W and H, whatever BoundsRect reports.
+//
+// The class is one unit with its implementation split by topic into presentation/ZQGraphicBM/:
+//   bitmap.cpp   construction, geometry, pixel access
+//   loaders.cpp  loose files and program resources: the decoder by extension, resource type
+//   archive.cpp  archive entries: the decoder by type tag
+//   bmp.cpp      Windows bitmaps
+//   zqc.cpp      ZQC/ZQA pictures
+// Drawing operations add their own sections at the end of the public part, each topic in its
+// own .cpp of that folder.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace kiro {
+
+class Control;
+class TMemoryStream;
+class TNAF;
+class TStream;
+
+// The transparent key of all keyed drawing: pixel bytes blue 255, green 0, red 255.
+inline constexpr TColor ColorKey = 0xFF00FF;
+
+// Largest picture a loader accepts, in pixels; a header that claims more is refused as corrupt.
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
+
+class TBitmapX {
+ public:
+  // -------------------------------------------------------------------------------------------
+  // Construction (bitmap.cpp, loaders.cpp, archive.cpp). Each Create* returns a new bitmap the
+  // caller owns; a source that is missing or cannot be decoded gives an empty one, never an
+  // error.
+
+  TBitmapX() = default;
+  static std::unique_ptr<TBitmapX> Create();
+  // FillColor $FFFFFF leaves the new pixels black (as new storage comes); any other colour fills.
+  static std::unique_ptr<TBitmapX> CreateSize(int32_t width, int32_t height, TColor fillColor);
+  // By the upper-cased extension: ".ZQC" and ".ZQA" are ZQC/ZQA pictures, anything else a
+  // Windows bitmap.
+  static std::unique_ptr<TBitmapX> CreateFromFile(const std::string& fileName);
+  // A program resource (core/Resources.h): type "ZQC" or "ZQA" reads the resource of type "ZQC"
+  // as a ZQC/ZQA picture; RT_BITMAP a bitmap without its file header; any other type ("ZQBMP")
+  // a complete Windows bitmap file. The type comparison is exact.
+  static std::unique_ptr<TBitmapX> CreateFromResource(const std::string& resName, const std::string& resType);
+  // An archive entry by its type tag, compared exactly: "ZQC" and "ZQA" are ZQC/ZQA pictures,
+  // "BMP" and "ZQW" Windows bitmaps; any other tag, an absent entry or no archive: empty.
+  static std::unique_ptr<TBitmapX> CreateFromArchive(const TNAF* archive, const std::string& name);
+  static std::unique_ptr<TBitmapX> CreateFromArchiveIndex(const TNAF* archive, int32_t index);
+
+  // -------------------------------------------------------------------------------------------
+  // Loaders (loaders.cpp, archive.cpp). Each replaces the picture of this bitmap.
+
+  // Nothing happens when the entry is absent; a corrupt bitmap leaves this bitmap empty.
+  void LoadBmpFromArchive(const TNAF* archive, const std::string& name);
+  void LoadBmpFromArchiveIndex(const TNAF* archive, int32_t index);
+  void LoadZqcFromFile(const std::string& fileName);
+  void LoadZqcFromResource(const std::string& resName);
+  void LoadZqcFromArchive(const TNAF* archive, const std::string& name);
+  void LoadZqcFromArchiveIndex(const TNAF* archive, int32_t index);
+
+  // The ZQC/ZQA decoder (zqc.cpp) over the stream's memory (the stream stays the caller's).
+  // Data without the "ZQC1" or "ZQA1" magic leaves the bitmap as it was; a header that does not
+  // fit the data gives an empty bitmap; decoding stops at the first row record that would leave
+  // the data or its row (the rows not decoded stay black). The alpha map comes only with a
+  // "ZQA1" picture whose alpha block is complete.
+  void LoadZqcFromStream(const TMemoryStream& stream);
+  void LoadZqcFromMemory(const uint8_t* data, size_t size);
+
+  // Windows bitmaps (bmp.cpp): core, info, V4 and V5 headers; 1, 4, 8, 16, 24 and 32 bits;
+  // RLE4, RLE8 and bit fields; bottom-up and top-down. False, and an empty bitmap, for data
+  // that is not a complete bitmap. LoadBmpFromMemory reads a file (with its 14-byte header),
+  // LoadDibFromMemory a bitmap resource (no file header), LoadBmpFromStream the file that runs
+  // from the stream's position to its end.
+  bool LoadBmpFromMemory(const uint8_t* data, size_t size);
+  bool LoadDibFromMemory(const uint8_t* data, size_t size);
+  bool LoadBmpFromStream(TStream& stream);
+
+  // -------------------------------------------------------------------------------------------
+  // Geometry (bitmap.cpp)
+
+  int32_t W() const { return w_; }
+  int32_t H() const { return h_; }
+  bool Empty() const { return w_ == 0; }
+  // (0, 0, W, H); (0, 0, 1, 1) once the bitmap has been sized to nothing; all zero for a
+  // bitmap that never had a size.
+  TRect BoundsRect() const { return bounds_; }
+  // Bytes per row: 3 * W rounded up to a multiple of 4.
+  int32_t Stride() const { return stride_; }
+
+  // Sets both dimensions; 0 for either empties the bitmap, a negative value keeps that
+  // dimension. Drops the alpha map. Pixels inside both the old and the new size keep their
+  // values, new pixels are black.
+  void SetSize(int32_t width, int32_t height);
+  void SetWidth(int32_t value);
+  void SetHeight(int32_t value);
+  // Copies the picture and its alpha map (a source without one leaves this without one).
+  void Assign(const TBitmapX& source);
+
+  // -------------------------------------------------------------------------------------------
+  // Pixel access (bitmap.cpp)
+
+  // Row Y; for Y outside 0..H-1, row 0. Null only for an empty bitmap.
+  uint8_t* GetRow(int32_t y) {
+    const bool inside = static_cast<uint32_t>(y) < static_cast<uint32_t>(h_);
+    return pixels_.data() + (inside ? static_cast<ptrdiff_t>(y) * stride_ : 0);
+  }
+  const uint8_t* GetRow(int32_t y) const { return const_cast<TBitmapX*>(this)->GetRow(y); }
+  // Row Y, or null for Y outside 0..H-1.
+  uint8_t* RowAddress(int32_t y);
+  uint8_t* FirstRow() { return RowAddress(0); }
+  uint8_t* LastRow() { return RowAddress(h_ - 1); }
+  // GetRow(Y) + 3 * X, without a check of X.
+  uint8_t* PixelAddress(int32_t x, int32_t y) { return GetRow(y) + 3 * static_cast<ptrdiff_t>(x); }
+  // The pixel as a TColor; 0 outside the bitmap.
+  TColor GetPixelColor(int32_t x, int32_t y) const;
+  // The pixels for code that works on any 24-bit surface (the canvas). Valid until the next
+  // change of size; empty for an empty bitmap.
+  PixelView View();
+
+  bool HasAlpha() const { return !alpha_.empty(); }
+  // W * H bytes when HasAlpha, else null.
+  uint8_t* AlphaMap() { return alpha_.empty() ? nullptr : alpha_.data(); }
+  const uint8_t* AlphaMap() const { return alpha_.empty() ? nullptr : alpha_.data(); }
+  void FreeAlpha();
+
+ private:
+  // Sets the size for a new picture: all pixels black, no alpha map.
+  void NewPicture(int32_t width, int32_t height);
+  void Resize(int32_t width, int32_t height);
+  void Fill(TColor color);
+  // A bitmap from its header on; bitsOffset counts from the header, -1 when the pixels follow
+  // the palette.
+  bool LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset);
+
+  // Rows are found from the storage on every access: there is no row table to go stale.
+  std::vector<uint8_t> pixels_;  // row 0 first, Stride bytes a row
+  std::vector<uint8_t> alpha_;   // W * H values or nothing
+  // The dimensions as set; the picture exists only while both are above 0.
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t w_ = 0;
+  int32_t h_ = 0;
+  int32_t stride_ = 0;
+  TRect bounds_{};
+};
+
+}  // namespace kiro

@@ -1,0 +1,141 @@
+#include "testkit/ZqcWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace kiro::testkit {
+
+namespace {
+
+void Append32(std::vector<uint8_t>& out, int32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+std::vector<uint8_t> DeltaRecord(const uint8_t* row, const uint8_t* below, size_t n) {
+  const size_t maskBytes = (n + 7) / 8;
+  std::vector<uint8_t> rec(1 + maskBytes, 0);
+  rec[0] = 2;
+  for (size_t i = 0; i < n; ++i)
+    if (row[i] != below[i]) {
+      rec[1 + i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      rec.push_back(row[i]);
+    }
+  return rec;
+}
+
+std::vector<uint8_t> PlanesRecord(const uint8_t* row, size_t width, int minRun) {
+  std::vector<uint8_t> rec{3};
+  for (size_t c = 0; c < 3; ++c) {
+    std::vector<uint8_t> plane = EncodeTokens(row + c, width, 3, minRun);
+    rec.insert(rec.end(), plane.begin(), plane.end());
+  }
+  return rec;
+}
+
+}  // namespace
+
+void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+std::vector<uint8_t> EncodeTokens(const uint8_t* values, size_t count, size_t step, int minRun) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> literal;
+  auto flush = [&] {
+    for (size_t i = 0; i < literal.size(); i += 255) {
+      const size_t n = std::min<size_t>(255, literal.size() - i);
+      out.push_back(0);
+      out.push_back(static_cast<uint8_t>(n));
+      out.insert(out.end(), literal.begin() + static_cast<ptrdiff_t>(i),
+                 literal.begin() + static_cast<ptrdiff_t>(i + n));
+    }
+    literal.clear();
+  };
+  size_t i = 0;
+  while (i < count) {
+    const uint8_t v = values[i * step];
+    size_t run = 1;
+    while (i + run < count && run < 255 && values[(i + run) * step] == v) ++run;
+    if (static_cast<int>(run) >= minRun) {
+      flush();
+      out.push_back(static_cast<uint8_t>(run));
+      out.push_back(v);
+    } else {
+      for (size_t k = 0; k < run; ++k) literal.push_back(v);
+    }
+    i += run;
+  }
+  flush();
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+std::vector<uint8_t> WriteZqc(const ZqcImage& image, const ZqcOptions& options) {
+  const size_t w = static_cast<size_t>(std::max(image.width, 0));
+  const size_t h = static_cast<size_t>(std::max(image.height, 0));
+  const size_t n = 3 * w;
+  if (image.bgr.size() != n * h) throw std::invalid_argument("WriteZqc: pixel bytes do not match the size");
+  const bool zqa = !image.alpha.empty();
+  if (zqa && image.alpha.size() != w * h) throw std::invalid_argument("WriteZqc: alpha values do not match the size");
+
+  std::vector<uint8_t> out;
+  out.resize(zqc::kHeaderSize, 0);
+  std::memcpy(out.data(), zqa ? "ZQA1" : "ZQC1", 4);
+  PutI32(out, zqc::kPixelOffset, static_cast<int32_t>(zqc::kHeaderSize));
+  PutI32(out, zqc::kWidth, image.width);
+  PutI32(out, zqc::kHeight, image.height);
+  PutI32(out, zqc::kMaskBytes, static_cast<int32_t>((n + 7) / 8));
+
+  const std::vector<uint8_t> zero(n, 0);
+  for (size_t k = 0; k < h; ++k) {
+    const size_t y = h - 1 - k;
+    const uint8_t* row = image.bgr.data() + y * n;
+    const uint8_t* below = k == 0 ? zero.data() : image.bgr.data() + (y + 1) * n;
+    ZqcRow mode = y < options.rows.size() ? options.rows[y] : options.mode;
+    std::vector<uint8_t> rec;
+    if (mode == ZqcRow::Auto) {
+      if (k > 0 && std::memcmp(row, below, n) == 0) {
+        mode = ZqcRow::Copy;
+      } else {
+        std::vector<uint8_t> delta = DeltaRecord(row, below, n);
+        std::vector<uint8_t> planes = PlanesRecord(row, w, options.minRun);
+        rec = delta.size() <= planes.size() ? std::move(delta) : std::move(planes);
+        if (rec.size() > 1 + n) mode = ZqcRow::Raw;
+      }
+    }
+    switch (mode) {
+      case ZqcRow::Raw:
+        rec.assign(1, 1);
+        rec.insert(rec.end(), row, row + n);
+        break;
+      case ZqcRow::Delta:
+        rec = DeltaRecord(row, below, n);
+        break;
+      case ZqcRow::Planes:
+        rec = PlanesRecord(row, w, options.minRun);
+        break;
+      case ZqcRow::Copy:
+        rec.assign(1, options.copyByte);
+        break;
+      case ZqcRow::Auto:
+        break;
+    }
+    out.insert(out.end(), rec.begin(), rec.end());
+  }
+
+  if (zqa) {
+    PutI32(out, zqc::kAlphaOffset, static_cast<int32_t>(out.size()));
+    Append32(out, static_cast<int32_t>(w * h));
+    const size_t packedStart = out.size();
+    for (size_t y = 0; y < h; ++y) {
+      std::vector<uint8_t> seq = EncodeTokens(image.alpha.data() + y * w, w, 1, options.minRun);
+      out.insert(out.end(), seq.begin(), seq.end());
+    }
+    PutI32(out, zqc::kAlphaPackedSize, static_cast<int32_t>(out.size() - packedStart));
+  }
+  return out;
+}
+
+}  // namespace kiro::testkit
