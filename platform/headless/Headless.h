@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/audio/HeadlessAudio.h"
 
 namespace kiro {
 
@@ -33,6 +34,7 @@ class HeadlessBackend : public Backend {
   void setCursor(int id) override { cursor_ = id; }
   std::map<int, CursorImage> cursors;
   void setPointer(TPoint p) override { pointer_ = p; }
+  AudioDevice* audio() override { return &audio_; }
 
   DisplayMode desktopMode() override { return display.desktop; }
   bool displayMode(int32_t index, DisplayMode& out) override;
@@ -53,6 +55,9 @@ class HeadlessBackend : public Backend {
   } display;
 
   // Test controls.
+  HeadlessAudio& headlessAudio() { return audio_; }
+  // The window gaining or losing the input focus.
+  void setFocused(bool focused) { audio_.setFocused(focused); }
   void setMillis(uint64_t ms) { now_ = ms; }
   void advance(uint64_t ms) { now_ += ms; }
   // Events are moved onto the queue by the first poll at or after their time.
@@ -86,6 +91,7 @@ class HeadlessBackend : public Backend {
   void inject(Application& app, Message m);
 
   uint64_t now_ = 0;
+  HeadlessAudio audio_;
   std::multimap<uint64_t, Message> timed_;
   std::string title_;
   bool windowOpen_ = false;
