@@ -1,5 +1,5 @@
 // kirotool font TTF OUT: the game's bitmap font file rendered from a TrueType font with
-// FreeType: every JIS X 0208 code that CP932 maps as a 24 x 24 glyph, the single-byte codes
+// FreeType, one bit a pixel: every JIS X 0208 code that CP932 maps as a 24 x 24 glyph, the single-byte codes
 // (ASCII and half-width katakana) as 16 x 24 glyphs on the same baseline.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -59,29 +59,34 @@ class Renderer {
     return true;
   }
 
-  // The glyph of one code, cut to its cell; ink where the rendered coverage is at least half.
+  // The glyph of one code, rendered for one bit a pixel (the font's hinting keeps thin strokes
+  // visible), placed on the baseline and moved inside the cell where it would cross its top or
+  // bottom.
   void glyph(uint32_t code, bool wide, testkit::GlyphRows& rows) {
     const uint32_t cp = CodePoint(code);
     if (cp == 0 || cp == 0x20 || cp == 0x3000) return;
     const FT_UInt index = FT_Get_Char_Index(face_, cp);
-    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return;
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
     const FT_GlyphSlot g = face_->glyph;
     const FT_Bitmap& bm = g->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+    if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     const int width = wide ? 24 : 16;
+    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
     // A glyph wider than its advance (rare in a fixed-pitch font) is centred in the advance.
     const int advance = static_cast<int>(g->advance.x >> 6);
     int left = g->bitmap_left;
-    if (left < 0 || left + static_cast<int>(bm.width) > std::max(advance, 1))
-      left = (std::max(advance, static_cast<int>(bm.width)) - static_cast<int>(bm.width)) / 2;
-    const int top = baseline_ - g->bitmap_top;
-    for (unsigned r = 0; r < bm.rows; ++r) {
-      const int y = top + static_cast<int>(r);
-      if (y < 0 || y >= kCell) continue;
+    if (left < 0 || left + w > std::max(advance, 1)) left = (std::max(advance, w) - w) / 2;
+    int top = baseline_ - g->bitmap_top;
+    if (top + h > kCell) top = kCell - h;
+    if (top < 0) top = 0;
+    for (int r = 0; r < h; ++r) {
+      const int y = top + r;
+      if (y >= kCell) break;
       const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-      for (unsigned c = 0; c < bm.width; ++c) {
-        const int x = left + static_cast<int>(c);
-        if (x >= 0 && x < width && src[c] >= 128) rows[static_cast<size_t>(y)] |= 1u << x;
+      for (int c = 0; c < w; ++c) {
+        const bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[c >> 3] & (0x80 >> (c & 7))) != 0 : src[c] >= 128;
+        const int x = left + c;
+        if (ink && x >= 0 && x < width) rows[static_cast<size_t>(y)] |= 1u << x;
       }
     }
   }
