@@ -101,9 +101,12 @@ void TFONT24::drawHalo(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t y,
   const uint8_t* glyph = wide ? glyphBytes(WideGlyphOffset(code), kWideGlyphBytes)
                               : glyphBytes(NarrowGlyphOffset(code), kNarrowGlyphBytes);
   const TColor halo = HaloLight ? Shifted(color, 128) : Shifted(color, -64);
-  fontex::Fill(*HaloCell, HaloLight ? 0xFFFFFF : 0x000000);
+  HaloCell->Clear(HaloLight ? 0xFFFFFF : 0x000000);
   if (!space) fontex::Raster(*HaloCell, 1, 1, glyph, wide, Bold ? RasterStyle::Bold : RasterStyle::Plain, halo);
-  fontex::Blur(*HaloCell, HaloMode == 1);
+  if (HaloMode == 1)
+    HaloCell->Blur5(HaloCell->BoundsRect());
+  else
+    HaloCell->Blur4(HaloCell->BoundsRect());
   readCell(canvas, x, y, w, 25, *GlyphCell);
   fontex::BlitKeyed(*GlyphCell, -1, -1, HaloCell->BoundsRect(), *HaloCell,
                     HaloLight ? fontex::KeyedRule::Multiply : fontex::KeyedRule::Add);
@@ -121,7 +124,7 @@ void TFONT24::drawScaled(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t 
   if (SizeDouble) {
     const int32_t cw = wide ? 50 : 32, ch = wide ? 50 : 48;
     readCell(canvas, x, y, cw, ch, *ScaleBack);
-    fontex::Fill(*GlyphCell, ColorKey);
+    GlyphCell->FillRect(GlyphCell->BoundsRect(), ColorKey);
     const RasterStyle style = Shadow ? RasterStyle::Shadow : Bold ? RasterStyle::Bold : RasterStyle::Plain;
     fontex::Raster(*GlyphCell, 0, 0, glyph, wide, style, color);
     // Every pixel of the cell becomes a 2 x 2 block.
@@ -140,9 +143,9 @@ void TFONT24::drawScaled(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t 
   } else if (SizeHalf) {
     const int32_t cw = wide ? 12 : 8, ch = 12;
     readCell(canvas, x, y, cw, ch, *ScaleBack);
-    fontex::Fill(*GlyphCell, HaloLight ? 0xFFFFFF : 0x000000);
+    GlyphCell->Clear(HaloLight ? 0xFFFFFF : 0x000000);
     fontex::Raster(*GlyphCell, 0, 0, glyph, wide, Bold ? RasterStyle::Bold : RasterStyle::Plain, color);
-    const std::unique_ptr<TBitmapX> half = fontex::HalfSize(*GlyphCell);
+    const std::unique_ptr<TBitmapX> half = GlyphCell->HalfSize(true);
     fontex::BlitKeyed(*ScaleBack, 0, 0, TRect{0, 0, cw, ch}, *half,
                       HaloLight ? fontex::KeyedRule::Multiply : fontex::KeyedRule::Add);
     writeCell(canvas, x, y, cw, ch, *ScaleBack);
