@@ -39,6 +39,7 @@ class Harness : public testkit::InputHandler {
  public:
   intptr_t message(uint32_t msg, intptr_t wParam, intptr_t lParam) override {
     log.push_back(Msg{msg, wParam, lParam});
+    if (onMessage) onMessage(msg);
     if (msg == UM_TEXT_PAGE_WAIT) {
       if (onPageWait) onPageWait();
       if (answerAfter == 0)
@@ -66,6 +67,7 @@ class Harness : public testkit::InputHandler {
   std::vector<Msg> log;
   std::vector<std::string> played;
   std::function<void()> onPageWait;
+  std::function<void(uint32_t)> onMessage;
   uint64_t answerAfter = 0;
 };
 
@@ -628,6 +630,39 @@ TEST_F(Text, EffectRequests) {
   EXPECT_EQ(SENames[4], "");
   EXPECT_FALSE(SEPending[4]);
   EXPECT_TRUE(pumpAndLog(UM_PLAY_SE).empty());
+}
+
+// A typed text pumps while it waits, so the handler has played a request (and cleared its
+// mark) before the next one comes: both are posted.
+TEST_F(Text, EffectRequestsOfATypedText) {
+  TFONT24& f = dotFont();
+  ASSERT_TRUE(f.BeginText(s_.canvas, area(300, 100), "@V111{a}x@V111{b}y", kWhite, false, 20, &app_.app(), 1, nullptr));
+  while (f.Step() != 3) {
+  }
+  f.EndText();
+  EXPECT_EQ(harness_.played, (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(SEPending[1]);
+}
+
+// Paced in page mode 1, the queue is pumped before each code: a message waiting is handled
+// before the codes after a character take effect, not only in the pacing wait after them.
+TEST_F(Text, PacedCodesPumpInPageMode1) {
+  TFONT24& f = dotFont();
+  const uint32_t kProbe = 0x7000;
+  for (uint8_t mode : {0, 1}) {
+    ASSERT_TRUE(f.BeginText(s_.canvas, area(300, 100), "a@C1@C2b", 0x123456, false, 20, &app_.app(), mode, nullptr));
+    // The probe is taken by the first pump: the one before @C1 in page mode 1, the pacing
+    // wait of 'a' in page mode 0.
+    TColor seen = 1;
+    app_.app().post(kProbe);
+    harness_.onMessage = [&](uint32_t msg) {
+      if (msg == kProbe) seen = f.Color;
+    };
+    f.Step();
+    harness_.onMessage = nullptr;
+    f.EndText();
+    EXPECT_EQ(seen, mode == 1 ? 0x123456u : TextPalette[2]) << int(mode);
+  }
 }
 
 // Channels outside 0..6 have no table entry: the code is consumed and nothing is posted.
