@@ -1,12 +1,9 @@
 // The font: plain and haloed glyphs, a three-page message typed out at once under Finish, and
 // the 34 slot labels of the save menu. The plain glyph path must not allocate.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <random>
@@ -16,6 +13,7 @@
 #include "core/Messages.h"
 #include "platform/Canvas.h"
 #include "presentation/FontEx.h"
+#include "testkit/Files.h"
 #include "testkit/FontWriter.h"
 #include "testkit/HeadlessApp.h"
 
@@ -57,13 +55,8 @@ std::vector<uint8_t> DenseFont() {
 
 struct Env {
   Env() {
-    char tmpl[] = "/tmp/font_bench_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    const std::vector<uint8_t> bytes = DenseFont();
-    std::ofstream(tmpl, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    font = std::make_unique<TFONT24>(tmpl, nullptr, "", "");
-    std::remove(tmpl);
+    kiro::testkit::TempDir dir("font_bench");
+    font = std::make_unique<TFONT24>(dir.write("FONT", DenseFont()), nullptr, "", "");
     app.setHandler(&handler);
   }
   // Answers page waits at once, as a reader who clicks straight away.

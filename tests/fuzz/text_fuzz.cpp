@@ -1,13 +1,10 @@
 // The text renderer on any bytes: layout, codes cut anywhere, lead bytes at the end, areas in
 // and out of the canvas. Byte 0 picks the way of drawing, bytes 1..3 the area; the rest is the
 // text.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "core/Messages.h"
 #include "platform/Canvas.h"
 #include "presentation/FontEx.h"
+#include "testkit/Files.h"
 #include "testkit/FontWriter.h"
 #include "testkit/HeadlessApp.h"
 
@@ -37,13 +35,8 @@ struct Handler : testkit::InputHandler {
 
 struct Env {
   Env() {
-    char tmpl[] = "/tmp/text_fuzz_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    const std::vector<uint8_t> bytes = testkit::IndexFont();
-    std::ofstream(tmpl, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    font = std::make_unique<TFONT24>(tmpl, nullptr, "", "");
-    std::remove(tmpl);
+    testkit::TempDir dir("text_fuzz");
+    font = std::make_unique<TFONT24>(dir.write("FONT", testkit::IndexFont()), nullptr, "", "");
     app.setHandler(&handler);
   }
   testkit::HeadlessApp app;

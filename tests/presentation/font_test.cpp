@@ -126,15 +126,15 @@ TEST(FontOffsets, EveryJisCharacterThatIconvDecodesHasItsOwnGlyph) {
 }
 
 TEST_F(Font, LoadsFromTheArchiveOrAsALooseFile) {
-  fonttest::TempDir dir;
+  testkit::TempDir dir("font");
   const Bytes index = testkit::IndexFont(), dot = testkit::DotFont();
   std::vector<uint8_t> icons(48 * 24 * 3, 0x40), cursor(192 * 24 * 3, 0x80);
   testkit::NafWriter w;
   w.add("FONT", "DAT", index);
   w.add("ICONS", "BMP", testkit::WriteBmp(48, 24, icons, {}));
   w.add("CURSOR", "BMP", testkit::WriteBmp(192, 24, cursor, {}));
-  ASSERT_TRUE(w.write(dir.path() + "/BasicCG.NAF"));
-  TNAF naf(dir.path() + "/BasicCG.NAF");
+  ASSERT_TRUE(w.write(dir.file("BasicCG.NAF")));
+  TNAF naf(dir.file("BasicCG.NAF"));
 
   TFONT24 fromArchive("font", &naf, "", "");
   EXPECT_EQ(fromArchive.FontData->Bytes(), index);
@@ -150,10 +150,10 @@ TEST_F(Font, LoadsFromTheArchiveOrAsALooseFile) {
   }
 
   // The archive has no such entry: the loose file of that name.
-  const std::string loose = dir.put("loose", dot);
+  const std::string loose = dir.write("loose", dot);
   EXPECT_EQ(TFONT24(loose, &naf, "", "").FontData->Bytes(), dot);
   EXPECT_EQ(TFONT24(loose, nullptr, "", "").FontData->Bytes(), dot);
-  EXPECT_THROW(TFONT24(dir.path() + "/missing", &naf, "", ""), EFOpenError);
+  EXPECT_THROW(TFONT24(dir.file("missing"), &naf, "", ""), EFOpenError);
   EXPECT_THROW(TFONT24(dir.path(), nullptr, "", ""), EFOpenError);
 
   TFONT24 withStrips("FONT", &naf, "CURSOR", "ICONS");

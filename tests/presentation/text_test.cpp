@@ -490,7 +490,7 @@ TEST_F(Text, ClickWait) {
 }
 
 TEST_F(Text, ClickWaitAnimatesTheCursorStrip) {
-  fonttest::TempDir dir;
+  testkit::TempDir dir("font");
   // Eight frames: frame f is the colour (f + 1) * 20 in red with a key pixel at its corner.
   std::vector<uint8_t> px(192 * 24 * 3);
   for (int32_t y = 0; y < 24; ++y)
@@ -502,8 +502,8 @@ TEST_F(Text, ClickWaitAnimatesTheCursorStrip) {
   testkit::NafWriter w;
   w.add("FONT", "DAT", testkit::DotFont());
   w.add("WAIT", "BMP", testkit::WriteBmp(192, 24, px, {}));
-  ASSERT_TRUE(w.write(dir.path() + "/a.NAF"));
-  TNAF naf(dir.path() + "/a.NAF");
+  ASSERT_TRUE(w.write(dir.file("a.NAF")));
+  TNAF naf(dir.file("a.NAF"));
   TFONT24 f("FONT", &naf, "WAIT", "");
   const TColor bg = Rgb(0, 99, 0);
   s_.paint(bg);
@@ -528,7 +528,7 @@ TEST_F(Text, ClickWaitAnimatesTheCursorStrip) {
 }
 
 TEST_F(Text, IconsFromTheIconStrip) {
-  fonttest::TempDir dir;
+  testkit::TempDir dir("font");
   std::vector<uint8_t> px(48 * 24 * 3, 0);
   for (int32_t i = 0; i < 48 * 24; ++i) {
     const bool key = i % 48 == 24;  // icon 1's first column is transparent
@@ -537,8 +537,8 @@ TEST_F(Text, IconsFromTheIconStrip) {
   testkit::NafWriter w;
   w.add("FONT", "DAT", testkit::DotFont());
   w.add("ICON", "BMP", testkit::WriteBmp(48, 24, px, {}));
-  ASSERT_TRUE(w.write(dir.path() + "/a.NAF"));
-  TNAF naf(dir.path() + "/a.NAF");
+  ASSERT_TRUE(w.write(dir.file("a.NAF")));
+  TNAF naf(dir.file("a.NAF"));
   TFONT24 f("FONT", &naf, "", "ICON");
   EXPECT_TRUE(f.DrawText(s_.canvas, area(300, 100), "a@F01b@F02c@F-1d", kWhite, false, 0, nullptr, 0, nullptr));
   EXPECT_EQ(s_.at(L + 12, T), 0u);                 // the key column

@@ -2,40 +2,33 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "platform/Text.h"
 #include "presentation/FontEx.h"
+#include "testkit/Files.h"
 #include "testkit/FontWriter.h"
 
 namespace kiro {
 namespace {
 
+using testkit::ShellQuote;
+
 const char* const kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 class FontTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kiro_fonttool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  // Runs kirotool with the arguments; the exit status and what it wrote to stderr.
   int run(const std::string& args, std::string* err = nullptr) {
-    const std::string cmd = std::string(KIRO_TEST_BIN_DIR) + "/kirotool " + args + " 2>'" + dir_ + "/err'";
-    const int status = std::system(cmd.c_str());
-    if (err) {
-      std::ifstream f(dir_ + "/err");
-      *err = std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = -1;
+    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " " + args + " 2>" + arg("err"), &status);
+    if (err) *err = dir_.read("err");
+    return status;
   }
-  std::string dir_;
+  // The file NAME in the test's folder, as one shell word.
+  std::string arg(const std::string& name) const { return ShellQuote(dir_.file(name)); }
+  testkit::TempDir dir_{"fonttool"};
 };
 
 bool HasInk(const uint8_t* glyph, int32_t bytes) {
@@ -57,9 +50,8 @@ uint32_t InkColumns(const uint8_t* glyph, int32_t bytesPerRow) {
 TEST_F(FontTool, RendersEveryCharacterOfTheFile) {
   struct stat st {};
   ASSERT_EQ(stat(kIpaGothic, &st), 0) << kIpaGothic << " is missing (Debian package fonts-ipafont-gothic)";
-  const std::string out = dir_ + "/FONT";
-  ASSERT_EQ(run(std::string("font ") + kIpaGothic + " " + out), 0);
-  TFONT24 font(out, nullptr, "", "");
+  ASSERT_EQ(run("font " + ShellQuote(kIpaGothic) + " " + arg("FONT")), 0);
+  TFONT24 font(dir_.file("FONT"), nullptr, "", "");
   ASSERT_EQ(font.FontData->Size(), TFONT24::kFileSize);
   const uint8_t* data = font.FontData->Memory();
   for (int i = 0; i < 16; ++i) EXPECT_EQ(data[i], 0) << i;
@@ -100,12 +92,12 @@ TEST_F(FontTool, Failures) {
   std::string err;
   EXPECT_EQ(run("font"), 2);
   EXPECT_EQ(run("font a"), 2);
-  EXPECT_EQ(run("font " + dir_ + "/missing.ttf " + dir_ + "/out", &err), 1);
+  EXPECT_EQ(run("font " + arg("missing.ttf") + " " + arg("out"), &err), 1);
   EXPECT_NE(err.find("missing.ttf"), std::string::npos) << err;
-  std::ofstream(dir_ + "/not.ttf") << "not a font";
-  EXPECT_EQ(run("font " + dir_ + "/not.ttf " + dir_ + "/out", &err), 1);
+  dir_.write("not.ttf", "not a font");
+  EXPECT_EQ(run("font " + arg("not.ttf") + " " + arg("out"), &err), 1);
   EXPECT_NE(err.find("not.ttf"), std::string::npos) << err;
-  EXPECT_EQ(run(std::string("font ") + kIpaGothic + " " + dir_ + "/no/such/dir/FONT", &err), 1);
+  EXPECT_EQ(run("font " + ShellQuote(kIpaGothic) + " " + arg("no/such/dir/FONT"), &err), 1);
   EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
 }
 

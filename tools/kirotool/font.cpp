@@ -107,10 +107,7 @@ int Font(const std::vector<std::string>& args) {
   if (!r.open(args[0], why)) return Fail(why);
   const std::vector<uint8_t> bytes =
       testkit::WriteFont([&r](uint32_t code, bool wide, testkit::GlyphRows& rows) { r.glyph(code, wide, rows); });
-  FILE* f = std::fopen(args[1].c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) return Fail(args[1] + ": cannot be written");
+  if (!WriteLocalFile(args[1], bytes.data(), bytes.size())) return Fail(args[1] + ": cannot be written");
   return 0;
 }
 
