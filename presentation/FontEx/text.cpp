@@ -89,20 +89,20 @@ TFONT24::Next TFONT24::lookAhead() {
 
 uint8_t TFONT24::Step() {
   if (!Busy) return 3;
-  switch (lookAhead()) {
+  const Next next = lookAhead();
+  switch (next) {
     case Next::End:
       if (Speed == 0 && RepaintCtrl) RepaintCtrl->Repaint();
       return 3;
     case Next::Wide:
-    case Next::Narrow: {
-      if (IsLeadByte(byteAt(Pos)))
+    case Next::Narrow:
+      if (next == Next::Wide)
         drawWideChar();
       else
         drawNarrowChar();
       if (!WrapPending) return 0;
       if (!newLine(false)) return 1;
       return pageEnd(false);
-    }
     case Next::LineBreak:
       ++Pos;
       if (!newLine(true)) return 1;
