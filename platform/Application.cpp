@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/Canvas.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -37,6 +38,19 @@ Application& Application::instance() {
 }
 
 bool Application::exists() { return gApp != nullptr; }
+
+struct Application::SurfaceCanvas final : CanvasTarget {
+  explicit SurfaceCanvas(Application& a) : app(a), canvas(*this) {}
+  PixelView pixels() override { return app.surface(); }
+  void drawn() override { app.markDirty(); }
+  Application& app;
+  Canvas canvas;
+};
+
+Canvas& Application::canvas() {
+  if (!canvas_) canvas_ = std::make_unique<SurfaceCanvas>(*this);
+  return canvas_->canvas;
+}
 
 void Application::openWindow(const std::string& titleCp932) {
   titleUtf8_ = Cp932ToUtf8Lossy(titleCp932);

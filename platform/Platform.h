@@ -14,6 +14,8 @@
 namespace kiro {
 
 class Application;
+class AudioDevice;
+class Canvas;
 
 // Something whose picture can be brought up to date at once (the game's "Control").
 class Control {
@@ -78,6 +80,15 @@ struct DisplayMode {
   friend bool operator==(const DisplayMode&, const DisplayMode&) = default;
 };
 
+// A cursor picture: 32-bit pixels, 0xAARRGGBB, rows top first.
+struct CursorImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t HotX = 0;
+  int32_t HotY = 0;
+  std::vector<uint32_t> Pixels;
+};
+
 // What a backend provides: the real window and devices, or the test stand-in.
 class Backend {
  public:
@@ -97,8 +108,12 @@ class Backend {
   virtual void sleep(uint32_t ms) = 0;
   virtual void present(const PixelView& surface) = 0;
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+  // The application's cursor table: numbered pictures; number 0 is the system's pointer.
+  virtual void defineCursor(int /*id*/, const CursorImage& /*image*/) {}
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
+  // The sound device; null when there is none (the game then runs silent).
+  virtual AudioDevice* audio() { return nullptr; }
 
   // The display. The desktop's mode, and the modes offered (false past the last index).
   virtual DisplayMode desktopMode() = 0;
@@ -158,6 +173,8 @@ class Application : public Control {
   PixelView surface() { return PixelView{surface_.data(), kWidth, kHeight, kWidth * 3}; }
   // Somebody drew on the surface: present it at the end of this pump.
   void markDirty() { dirty_ = true; }
+  // The window's canvas: draws on the surface and marks it for presentation.
+  Canvas& canvas();
   // Runs the paint handler now.
   void Repaint() override;
   void presentIfDirty();
@@ -165,6 +182,8 @@ class Application : public Control {
   // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
   uint8_t keyState(uint8_t key) const { return keys_[key]; }
   bool keyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
+
+  AudioDevice* audio() { return backend_->audio(); }
 
   uint64_t millis() { return backend_->millis(); }
   void sleep(uint32_t ms) { backend_->sleep(ms); }
@@ -189,6 +208,8 @@ class Application : public Control {
   mutable std::mutex queueLock_;
   std::deque<Message> queue_;
   std::vector<uint8_t> surface_;
+  struct SurfaceCanvas;
+  std::unique_ptr<SurfaceCanvas> canvas_;
   uint8_t keys_[256] = {};
   std::string titleUtf8_ = "kirobanto";
   bool dirty_ = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Keys.h"
+#include "platform/audio/SdlAudio.h"
 
 namespace kiro {
 namespace {
@@ -76,6 +77,9 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
 }
 
 SdlBackend::~SdlBackend() {
+  audio_.reset();
+  for (auto& c : cursors_) SDL_FreeCursor(c.second);
+  if (systemCursor_) SDL_FreeCursor(systemCursor_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -127,6 +131,11 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
         m.kind = K::Paint;
       } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
         m.kind = K::DisplayChange;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // The game's buffers fall silent while another window has the focus.
+        focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (audio_) audio_->setFocused(focused_);
+        return;
       } else {
         return;
       }
@@ -249,6 +258,15 @@ void SdlBackend::showMessage(const std::string& titleUtf8, const std::string& te
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, titleUtf8.c_str(), textUtf8.c_str(), window_);
 }
 
+AudioDevice* SdlBackend::audio() {
+  if (!audioTried_) {
+    audioTried_ = true;
+    audio_ = SdlAudio::open();
+    if (audio_) audio_->setFocused(focused_);
+  }
+  return audio_.get();
+}
+
 void SdlBackend::setPointer(TPoint client) {
   if (!window_) return;
   if (fullScreen_) {
@@ -262,6 +280,31 @@ void SdlBackend::setPointer(TPoint client) {
     return;
   }
   SDL_WarpMouseInWindow(window_, client.X + kBorder, client.Y + kBorder);
+}
+
+void SdlBackend::defineCursor(int id, const CursorImage& image) {
+  if (image.Width <= 0 || image.Height <= 0 ||
+      image.Pixels.size() != static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height))
+    return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.Pixels.data()), image.Width,
+                                                      image.Height, 32, image.Width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_Cursor* c = SDL_CreateColorCursor(s, image.HotX, image.HotY);
+  SDL_FreeSurface(s);
+  if (!c) return;
+  auto it = cursors_.find(id);
+  if (it != cursors_.end()) SDL_FreeCursor(it->second);
+  cursors_[id] = c;
+}
+
+void SdlBackend::setCursor(int id) {
+  auto it = cursors_.find(id);
+  if (it != cursors_.end()) {
+    SDL_SetCursor(it->second);
+    return;
+  }
+  if (!systemCursor_) systemCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (systemCursor_) SDL_SetCursor(systemCursor_);
 }
 
 DisplayMode SdlBackend::desktopMode() {

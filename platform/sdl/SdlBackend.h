@@ -1,6 +1,8 @@
 // The real backend: an SDL2 window that shows the 640x480 surface.
 #pragma once
 #include <chrono>
+#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,12 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace kiro {
+
+class SdlAudio;
 
 class SdlBackend : public Backend {
  public:
@@ -29,6 +34,10 @@ class SdlBackend : public Backend {
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void setPointer(TPoint client) override;
+  // Opened at the first request.
+  AudioDevice* audio() override;
+  void defineCursor(int id, const CursorImage& image) override;
+  void setCursor(int id) override;
   DisplayMode desktopMode() override;
   bool displayMode(int32_t index, DisplayMode& out) override;
   bool changeDisplay(const DisplayMode& mode, bool test) override;
@@ -47,12 +56,17 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
+  std::map<int, SDL_Cursor*> cursors_;
+  SDL_Cursor* systemCursor_ = nullptr;
   bool fullScreen_ = false;
   bool needPaint_ = false;
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
   int emptyPumps_ = 0;
+  std::unique_ptr<SdlAudio> audio_;
+  bool audioTried_ = false;
+  bool focused_ = true;
 };
 
 }  // namespace kiro

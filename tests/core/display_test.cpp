@@ -111,6 +111,30 @@ TEST_F(DisplayTest, RaiseColorDepthKeepsTheDesktopSize) {
   EXPECT_FALSE(RaiseColorDepth());  // already changed
 }
 
+TEST_F(DisplayTest, StartLoadsTheSevenCursorsUnderTheirNumbers) {
+  start({1920, 1080, 32}, {{640, 480, 32}});
+  const auto& c = h.backend().cursors;
+  ASSERT_EQ(c.size(), 7u);
+  for (int id = 1; id <= 7; ++id) {
+    ASSERT_TRUE(c.count(id)) << id;
+    EXPECT_EQ(c.at(id).Width, 32) << id;
+    EXPECT_EQ(c.at(id).Height, 32) << id;
+  }
+  // Each hotspot is on an opaque pixel: the tip of the pointer, of the arrows, the hand's finger.
+  for (const auto& [id, image] : c) {
+    uint32_t p = image.Pixels[static_cast<size_t>(image.HotY * image.Width + image.HotX)];
+    if (id != 7) {
+      EXPECT_EQ(p >> 24, 0xFFu) << id;
+    }
+  }
+  EXPECT_EQ(c.at(1).HotX, 1);     // CURSOR1, the pointer
+  EXPECT_EQ(c.at(3).HotX, 29);    // RC points right
+  EXPECT_EQ(c.at(4).HotX, 1);     // LC points left
+  EXPECT_EQ(c.at(5).HotY, 1);     // UC points up
+  EXPECT_EQ(c.at(6).HotY, 29);    // DC points down
+  EXPECT_EQ(c.at(7).HotX, 16);    // CURSOR3, the hourglass, centred
+}
+
 TEST_F(DisplayTest, StartClearsPendingEffectsAndTheBand) {
   for (bool& p : SEPending) p = true;
   start({1920, 1080, 32}, {{640, 480, 32}});
