@@ -1,4 +1,5 @@
-// Full-screen blits and the message band, against memcpy of the same bytes in the same run.
+// Full-screen blits and the message band, against memcpy of the same bytes in the same run;
+// the band and the paint that shows it are timed on their own.
 //
 // The source is a 640x480 sprite sheet the way the game's pictures come: figures on the key
 // colour (about half of the pixels), with soft alpha edges where the picture has an alpha map.
@@ -8,7 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Canvas.h"
+#include "presentation/N2rGraphicUtil.h"
 #include "presentation/ZQGraphicBM.h"
+#include "testkit/HeadlessApp.h"
 #include "testkit/ZqcWriter.h"
 
 namespace {
@@ -91,6 +95,62 @@ BENCHMARK(BlitKeyedBlend50Screen);
 BENCHMARK(BlitAlphaFullScreen);
 BENCHMARK(BlitAlpha50Screen);
 BENCHMARK(BlitAlphaFullTranslucentScreen);
+
+// The message band's layers as the window draws them: a frame (opaque), the translucent window
+// (magenta), a text area (cyan), the scene left open at the corners (green), a yellow marker.
+struct Band {
+  Band() {
+    for (int y = 0; y < 136; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* k = mask->GetRow(y) + 3 * x;
+        uint8_t* a = layer->GetRow(y) + 3 * x;
+        const bool frame = y < 4 || y >= 132 || x < 4 || x >= kW - 4;
+        const bool corner = (x < 24 || x >= kW - 24) && y < 12;
+        const bool text = x >= 40 && x < kW - 40 && y >= 16 && y < 120;
+        const bool marker = x >= kW - 32 && x < kW - 16 && y >= 100 && y < 116;
+        const uint8_t code[3] = {static_cast<uint8_t>(corner || marker ? 0 : 255), static_cast<uint8_t>(text || corner || marker ? 255 : 0),
+                                 static_cast<uint8_t>(text || corner ? 0 : 255)};
+        if (frame && !corner) {
+          k[0] = 90, k[1] = 60, k[2] = 30;
+        } else {
+          std::memcpy(k, code, 3);
+        }
+        a[0] = static_cast<uint8_t>(text && (x + y) % 5 == 0 ? 230 : 40), a[1] = 30, a[2] = static_cast<uint8_t>(x);
+      }
+    }
+  }
+  std::unique_ptr<TBitmapX> back = Screen();
+  std::unique_ptr<TBitmapX> layer = TBitmapX::CreateSize(kW, 136, 0xFFFFFF);
+  std::unique_ptr<TBitmapX> mask = TBitmapX::CreateSize(kW, 136, 0xFFFFFF);
+  std::unique_ptr<TBitmapX> strip = TBitmapX::CreateSize(kW, 4, 0xFFFFFF);
+};
+
+// Rows 344..479 composed onto the window through the 640x4 strip.
+void CompositeKeyedBands640x136(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  Band band;
+  for (auto _ : state) {
+    kiro::CompositeKeyedBands(app.app().canvas(), *band.strip, *band.back, 344, 480, *band.layer, 0, *band.mask, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(CompositeKeyedBands640x136)->Unit(benchmark::kMillisecond);
+
+// The paint handler with the band shown: the scene's 344 rows copied onto the window, the band
+// composed below them, the frame presented.
+void PaintWithBand(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  Band band;
+  kiro::Canvas& window = app.app().canvas();
+  for (auto _ : state) {
+    window.copyRect(TRect{0, 0, kW, 344}, band.back->View(), TRect{0, 0, kW, 344});
+    kiro::CompositeKeyedBands(window, *band.strip, *band.back, 344, 480, *band.layer, 0, *band.mask, 0);
+    app.app().presentIfDirty();
+    benchmark::ClobberMemory();
+  }
+  if (app.backend().presents() < static_cast<uint64_t>(state.iterations())) state.SkipWithError("a paint was not presented");
+}
+BENCHMARK(PaintWithBand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 // Whole-picture draws of TBitmapX over the draw modes, the draws that also reach the form's
 // canvas, region copies and pictures drawn straight from an archive.
+#include <climits>
+
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
+#include "platform/Canvas.h"
 #include "platform/Platform.h"
 #include "presentation/ZQGraphicBM.h"
 
@@ -37,6 +40,23 @@ bool TBitmapX::DrawKeyed(int32_t x, int32_t y, const TBitmapX& src, Control* con
   return ConsumeEffectAbortAllowed();
 }
 
+bool TBitmapX::DrawBitmapToForm(int32_t x, int32_t y, const TBitmapX& src, kiro::Canvas& form) {
+  return DrawBitmapRectToForm(x, y, TRect{0, 0, src.W(), src.H()}, src, form);
+}
+
+bool TBitmapX::DrawBitmapRectToForm(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src,
+                                    kiro::Canvas& form) {
+  BlitCopy(x, y, srcRect, src);
+  const int64_t w = int64_t{srcRect.Right} - srcRect.Left, h = int64_t{srcRect.Bottom} - srcRect.Top;
+  // A rectangle that would run past the largest coordinate shows nothing on any form.
+  if (w > 0 && h > 0 && x + w <= INT32_MAX && y + h <= INT32_MAX) {
+    // The copy only reads the source's pixels.
+    form.copyRect(RectLTWH(x, y, static_cast<int32_t>(w), static_cast<int32_t>(h)),
+                  const_cast<TBitmapX&>(src).View(), srcRect);
+  }
+  return ConsumeEffectAbortAllowed();
+}
+
 std::unique_ptr<TBitmapX> TBitmapX::CopyRegion(const TRect& rect) const {
   const int64_t w = int64_t{rect.Right} - rect.Left, h = int64_t{rect.Bottom} - rect.Top;
   if (w <= 0 || h <= 0 || w * h > kMaxPicturePixels) return nullptr;
@@ -57,6 +77,21 @@ void TBitmapX::DrawArchivePicture(int32_t x, int32_t y, const TNAF* archive, con
   } else {
     BlitKeyed(x, y, all, *picture);
   }
+}
+
+struct TBitmapX::BitmapCanvas final : CanvasTarget {
+  explicit BitmapCanvas(TBitmapX& owner) : bitmap(owner), canvas(*this) {}
+  // Fetched for every operation: a change of size moves the pixels.
+  PixelView pixels() override { return bitmap.View(); }
+  TBitmapX& bitmap;
+  kiro::Canvas canvas;
+};
+
+void TBitmapX::CanvasLink::Drop::operator()(BitmapCanvas* c) const { delete c; }
+
+kiro::Canvas& TBitmapX::Canvas() {
+  if (!canvasLink_.canvas) canvasLink_.canvas.reset(new BitmapCanvas(*this));
+  return canvasLink_.canvas->canvas;
 }
 
 }  // namespace kiro

@@ -13,6 +13,7 @@
 
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
+#include "platform/Canvas.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/rows.h"
 #include "testkit/HeadlessApp.h"
@@ -614,6 +615,90 @@ TEST(Blits, CopyRegionCopiesAndLeavesTheOutsideBlack) {
       const TColor want = sx >= 0 && sy < 9 ? b->GetPixelColor(sx, sy) : 0;
       EXPECT_EQ(c->GetPixelColor(x, y), want) << x << "," << y;
     }
+}
+
+// The form draws: the bitmap gets the blit, the window the source's pixels at once.
+TEST_F(Draws, DrawBitmapToFormCopiesOntoTheWindowAtOnce) {
+  const Image img = RandomImage(12, 9, false, 12);
+  const auto src = ToBitmap(img);
+  const auto back = TBitmapX::CreateSize(640, 480, 0);
+  PixelView surface = app_.app().surface();
+  for (int32_t y = 0; y < 480; ++y) std::memset(surface.row(y), 0x11, 640 * 3);
+  const uint64_t presents = app_.backend().presents();
+  GameFlags->SetOn(gf::AbortAllowed);
+  EXPECT_TRUE(back->DrawBitmapToForm(-2, 470, *src, app_.app().canvas()));
+  EXPECT_FALSE(GameFlags->Get(gf::AbortAllowed));
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const bool inside = x < 10 && y >= 470 && y < 479;
+      const uint8_t* want = inside ? img.px(x + 2, y - 470) : nullptr;
+      const uint8_t* got = surface.row(y) + 3 * x;
+      if (inside) {
+        ASSERT_EQ(std::memcmp(got, want, 3), 0) << x << "," << y;
+        ASSERT_EQ(back->GetPixelColor(x, y), src->GetPixelColor(x + 2, y - 470));
+      } else {
+        ASSERT_EQ(got[0], 0x11) << x << "," << y;
+      }
+    }
+  app_.app().processMessages();
+  EXPECT_GT(app_.backend().presents(), presents);
+
+  // A part of the source, which may reach outside it: only what exists is copied.
+  for (int32_t y = 0; y < 480; ++y) std::memset(surface.row(y), 0x11, 640 * 3);
+  EXPECT_FALSE(back->DrawBitmapRectToForm(100, 50, TRect{8, 6, 14, 11}, *src, app_.app().canvas()));
+  for (int32_t y = 50; y < 55; ++y)
+    for (int32_t x = 100; x < 106; ++x) {
+      const bool inside = x < 104 && y < 53;
+      const uint8_t* got = surface.row(y) + 3 * x;
+      if (inside) {
+        ASSERT_EQ(std::memcmp(got, img.px(x - 92, y - 44), 3), 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(got[0], 0x11) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(surface.row(50)[3 * 99], 0x11);
+  back->DrawBitmapRectToForm(INT32_MAX - 1, 0, TRect{0, 0, 5, 5}, *src, app_.app().canvas());
+  back->DrawBitmapRectToForm(0, 0, TRect{5, 0, 2, 5}, *src, app_.app().canvas());
+  back->DrawBitmapToForm(0, 0, TBitmapX(), app_.app().canvas());
+  EXPECT_EQ(surface.row(0)[0], 0x11);
+}
+
+// The bitmap's canvas draws on its pixels as they are now, and belongs to that bitmap alone.
+TEST(BitmapCanvas, DrawsOnThePixelsAsTheyAre) {
+  auto b = TBitmapX::CreateSize(4, 3, 0);
+  b->Canvas().brush.color = 0x0000FF;
+  b->Canvas().fillRect(TRect{1, 1, 3, 2});
+  EXPECT_EQ(b->GetPixelColor(1, 1), 0x0000FFu);
+  EXPECT_EQ(b->GetPixelColor(3, 1), 0u);
+  b->SetSize(30, 20);  // new storage: the canvas follows it
+  b->Canvas().fillRect(TRect{25, 15, 30, 20});
+  EXPECT_EQ(b->GetPixelColor(29, 19), 0x0000FFu);
+  EXPECT_EQ(b->Canvas().clipBox(), (TRect{0, 0, 30, 20}));
+
+  TBitmapX copy(*b);
+  EXPECT_NE(&copy.Canvas(), &b->Canvas());
+  EXPECT_EQ(copy.Canvas().brush.color, Brush{}.color);  // a canvas of its own, in its first state
+  copy.Canvas().brush.color = 0x00FF00;
+  copy.Canvas().fillRect(TRect{0, 0, 1, 1});
+  EXPECT_EQ(copy.GetPixelColor(0, 0), 0x00FF00u);
+  EXPECT_EQ(b->GetPixelColor(0, 0), 0u);
+
+  Canvas* before = &b->Canvas();
+  b->Assign(copy);  // the picture changes hands, the canvas stays
+  EXPECT_EQ(&b->Canvas(), before);
+  EXPECT_EQ(b->Canvas().brush.color, 0x0000FFu);
+  EXPECT_EQ(b->GetPixelColor(0, 0), 0x00FF00u);
+  b->Canvas().fillRect(TRect{0, 0, 1, 1});
+  EXPECT_EQ(b->GetPixelColor(0, 0), 0x0000FFu);
+  EXPECT_EQ(copy.GetPixelColor(0, 0), 0x00FF00u);
+
+  TBitmapX moved(std::move(copy));
+  moved.Canvas().fillRect(TRect{1, 0, 2, 1});
+  EXPECT_EQ(moved.GetPixelColor(1, 0), Brush{}.color);
+
+  TBitmapX empty;
+  empty.Canvas().fillRect(TRect{0, 0, 5, 5});  // an empty bitmap is never written
+  EXPECT_EQ(empty.Canvas().clipBox(), (TRect{}));
 }
 
 class ArchivePicture : public ::testing::Test {
