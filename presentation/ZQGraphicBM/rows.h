@@ -143,16 +143,16 @@ RowFn keyedRowFn() {
 }
 #endif
 
-// The alpha rules. The alpha value picks a band, and each band puts a share of the source
-// byte s and of the destination byte d, every share rounded down on its own:
-//   full:     bands 0, 1..32, 33..64, ..., 193..254, 255 give k = 0..8 eighths of s, with
-//             (s shr 2) + (s shr 3) for 3/8 and (s shr 1) + (s shr 3) for 5/8 (the same
-//             split for d), so that band k is (A s shr 3) + (B d shr 3) + the split parts;
+// The alpha rules. The alpha value picks a band; the band gives the source a share of s and
+// the destination the rest of d, each share rounded down on its own:
+//   full:     alpha 0, 1..32, 33..64, ..., 193..254, 255 give s k = 0..8 eighths and d the
+//             other 8 - k; a share of 3/8 is (x shr 2) + (x shr 3) and one of 5/8 is
+//             (x shr 1) + (x shr 3), of s and of d alike;
 //   zoom2:    the same, but 5/8 of s is (5 s) shr 3;
-//   invert:   s replaced by 255 - s, every share a single (k s) shr 3;
-//   75/50/25: bands 0, 1..95, 96..159, 160..254, 255 with sixteenths of s and of d.
-// The band of each pixel is spread over its three bytes first, so the mixing runs byte by
-// byte in vector code.
+//   invert:   255 - s in place of s, and every share a plain (k x) shr 3;
+//   75/50/25: alpha 0, 1..95, 96..159, 160..254, 255 with sixteenths of s and of d.
+// The share of each pixel is spread over its three bytes first, so that the mixing runs byte
+// by byte in vector code.
 enum class Level : uint8_t { Full, Zoom2, InvertFull, P75, P50, P25 };
 
 // Sixteenths of s in bands 1..4 of the reduced levels; d gets the rest.
@@ -181,7 +181,8 @@ template <Level L>
 [[gnu::always_inline]] inline uint8_t alphaMix(uint8_t share, uint8_t sb, uint8_t db) {
   const uint16_t k = share, s = sb, d = db;
   if constexpr (L == Level::Full || L == Level::Zoom2) {
-    // All-ones where the share is split (3/8 and 5/8); adding it takes 1 off a factor.
+    // All ones (-1) where a share is split (3/8, 5/8): its factor drops by one eighth, added
+    // back as x shr 3.
     const uint16_t splitD = static_cast<uint16_t>(-static_cast<int>((k == 3) | (k == 5)));
     const uint16_t splitS = L == Level::Full ? splitD : static_cast<uint16_t>(-static_cast<int>(k == 3));
     const uint16_t as = static_cast<uint16_t>(k + splitS), ad = static_cast<uint16_t>(8 - k + splitD);
