@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Types.h"
 
 namespace kiro {
@@ -145,7 +146,7 @@ class TBitmapX {
   void FreeAlpha();
 
   // -------------------------------------------------------------------------------------------
-  // Rectangle filters, shapes and resampling (filters.cpp, resample.cpp)
+  // Rectangle filters, shapes and resampling (filters.cpp, shapes.cpp, resample.cpp)
   //
   // The rectangle of a pixel filter is first cut to the picture: whatever is passed (scripts and
   // data reach these), nothing outside the picture is read or written, and an empty picture is
@@ -188,9 +189,22 @@ class TBitmapX {
   // four samples, 2 the mean of two random samples, any other the block's corner pixel. The last
   // blocks may reach past rect (not past the picture). blockSize below 2 does nothing.
   bool Mosaic(TRect rect, uint8_t mode, int32_t blockSize, Control* control = nullptr);
+  // The outline of rect on the canvas (pen of color and penWidth, clear brush), and the line
+  // from p1 to p2 without its end point (solid pen of color and penWidth). The pen and brush
+  // stay as set. Both repaint when given a control.
+  bool FrameRect(TRect rect, TColor color, int32_t penWidth, Control* control = nullptr);
+  bool DrawLine(TPoint p1, TPoint p2, TColor color, int32_t penWidth, Control* control = nullptr);
   // A new picture of (W div 2) x (H div 2): each pixel the mean of its 2x2 source block when
   // smooth, else the block's top-left pixel. This picture is left unchanged.
   std::unique_ptr<TBitmapX> HalfSize(bool smooth) const;
+  // A new picture of width x height holding all of this one stretched (smooth: averaged, else
+  // pixels repeated or dropped); null when either size is 0 or, taken as unsigned, above 4095.
+  std::unique_ptr<TBitmapX> Resized(int32_t width, int32_t height, bool smooth) const;
+
+  // The picture's canvas (shapes.cpp): lines, outlines, regions and stretched copies on the
+  // current pixels, clipped to them. Its pen, brush, clip region and stretch mode persist from
+  // call to call; a copy of the picture starts with a canvas of its own.
+  kiro::Canvas& GetCanvas();
 
   // -------------------------------------------------------------------------------------------
   // Blits and draw modes (blits.cpp, alpha.cpp, draws.cpp)
@@ -311,6 +325,24 @@ class TBitmapX {
   int32_t h_ = 0;
   int32_t stride_ = 0;
   TRect bounds_{};
+
+  // The canvas behind GetCanvas, made on first use; never copied with the picture.
+  class CanvasSlot final : public CanvasTarget {
+   public:
+    CanvasSlot() = default;
+    CanvasSlot(const CanvasSlot&) : CanvasTarget() {}
+    CanvasSlot& operator=(const CanvasSlot&) { return *this; }
+    PixelView pixels() override { return owner ? owner->View() : PixelView{}; }
+    TBitmapX* owner = nullptr;
+    std::unique_ptr<kiro::Canvas> canvas;
+  };
+  CanvasSlot canvas_;
 };
+
+// The speech balloon of the message scenes (shapes.cpp): a rectangle with elliptical corners
+// and, for tail styles 1..12, a triangular tail on one side, filled with color on the bitmap's
+// canvas (whose brush keeps that colour). textRect receives the area for the text, and stays
+// (0, 0, 0, 0) when nothing is drawn: a style above 12, or a side below 20 pixels.
+bool DrawBalloon(TBitmapX& bitmap, TRect rect, uint8_t tailStyle, TColor color, Control* control, TRect& textRect);
 
 }  // namespace kiro

@@ -1,7 +1,5 @@
 #include "testkit/WavWriter.h"
 
-#include <cstdio>
-
 namespace kiro::testkit {
 namespace {
 
@@ -85,24 +83,6 @@ WavChunk InfoChunk(const std::string& text) {
   item.body.push_back(0);
   putChunk(c.body, item);
   return c;
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  std::fclose(f);
-  return out;
 }
 
 }  // namespace kiro::testkit

@@ -45,7 +45,4 @@ inline uint32_t FrameValue(const int16_t* samples, size_t i) {
 // A LIST chunk with one INFO text.
 WavChunk InfoChunk(const std::string& text);
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
-
 }  // namespace kiro::testkit

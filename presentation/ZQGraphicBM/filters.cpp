@@ -12,19 +12,13 @@
 #include "core/Random.h"
 #include "platform/Platform.h"
 #include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicBM/filters_common.h"
 
 namespace kiro {
 
 namespace {
 
-// Tests and tools draw without a flag set; the game always has one.
-bool Consume() { return GameFlags != nullptr && ConsumeEffectAbortAllowed(); }
-
-// The end of every filter: repaint when something was drawn, then the abort flag.
-bool Done(bool changed, Control* control) {
-  if (changed && control) control->Repaint();
-  return Consume();
-}
+using filters::Done;
 
 // rect cut to the picture's real size (never to a BoundsRect that outlived the pixels).
 bool Clip(const TBitmapX& b, TRect& rect) { return IntersectRectInPlace(rect, TRect{0, 0, b.W(), b.H()}); }
@@ -91,7 +85,9 @@ void ForRect(TBitmapX& b, const TRect& r, bool keyed, Op op) {
 }
 
 void Halve(TBitmapX& b, const TRect& r, bool keyed) {
-  ForRect(b, r, keyed, [](uint8_t* p, size_t n) { ForBytes(p, n, [](uint8_t c) { return static_cast<uint8_t>(c >> 1); }); });
+  ForRect(b, r, keyed, [](uint8_t* p, size_t n) {
+    ForBytes(p, n, [](uint8_t c) { return static_cast<uint8_t>(c >> 1); });
+  });
 }
 
 void Add(TBitmapX& b, const TRect& r, uint8_t amount, bool keyed) {

@@ -2,15 +2,13 @@
 // component set up as the main window sets it up, and a scratch folder.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/audio/HeadlessAudio.h"
 #include "sound/ddsd.h"
+#include "testkit/Files.h"
 #include "testkit/HeadlessApp.h"
 #include "testkit/WavWriter.h"
 
@@ -19,25 +17,16 @@ namespace kiro::soundtest {
 class SoundFixture : public ::testing::Test {
  protected:
   SoundFixture() {
-    char tmpl[] = "/tmp/kiro-sound-XXXXXX";
-    dir = mkdtemp(tmpl);
     // The game's stored properties: nothing logged, raised or halted; no sticky focus.
     dd.DebugOption = 0;
     dd.StickyFocus = false;
     dd.Loaded();
   }
-  ~SoundFixture() override {
-    SetDDSDHaltHandler(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~SoundFixture() override { SetDDSDHaltHandler(nullptr); }
 
   HeadlessAudio& audio() { return h.backend().headlessAudio(); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    EXPECT_TRUE(testkit::WriteBytes(path(name), bytes));
-    return path(name);
-  }
+  std::string path(const std::string& name) const { return dir.file(name); }
+  std::string file(const std::string& name, const std::vector<uint8_t>& bytes) { return dir.write(name, bytes); }
 
   // Plays on: periods of `period` frames, the notifications they raised handled after each
   // (and those waiting before the first), as a sound card's callback would have them.
@@ -56,23 +45,8 @@ class SoundFixture : public ::testing::Test {
   }
 
   testkit::HeadlessApp h;
-  std::string dir;
+  testkit::TempDir dir{"sound"};
   TDDSD dd{&h.app()};
-};
-
-// Runs in the scratch folder for the lifetime of the object (the log file lands there).
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) {
-    char* p = getcwd(nullptr, 0);
-    old_ = p ? p : ".";
-    free(p);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~InFolder() { (void)!chdir(old_.c_str()); }
-
- private:
-  std::string old_;
 };
 
 }  // namespace kiro::soundtest

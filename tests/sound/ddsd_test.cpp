@@ -13,7 +13,7 @@
 namespace kiro {
 namespace {
 
-using soundtest::InFolder;
+using testkit::CurrentDirGuard;
 using testkit::MakeWav;
 using testkit::WavChunk;
 using testkit::WavSpec;
@@ -28,8 +28,8 @@ const JpText kBadChannelMinus1("チャンネル番号-1は無効です、0～7�
 const JpText kArchiveFailed("アーカイブファイル %s からの %s のオープンに失敗しました");
 const JpText kBadChannel8("チャンネル番号8は無効です、0～7の範囲で指定してください");
 
-std::vector<std::string> logLines(const std::string& dir) {
-  std::ifstream f(dir + "/ddsd.debug", std::ios::binary);
+std::vector<std::string> logLines(const testkit::TempDir& dir) {
+  std::ifstream f(dir.file("ddsd.debug"), std::ios::binary);
   std::vector<std::string> out;
   std::string line;
   while (std::getline(f, line)) out.push_back(line);
@@ -42,7 +42,7 @@ class DdsdTest : public soundtest::SoundFixture {
  protected:
   // Loads with logging on; the last log line, or "" when nothing was reported.
   std::string loadReport(const std::string& name, std::unique_ptr<TDDSDGenWave>& out) {
-    InFolder in(dir);
+    CurrentDirGuard in(dir.path());
     dd.SetDebugOption(dsoDebugMessage);
     DDSDLogLines = 0;
     std::remove("ddsd.debug");
@@ -54,9 +54,9 @@ class DdsdTest : public soundtest::SoundFixture {
 };
 
 TEST_F(DdsdTest, ReportLogsRewritesThenAppendsRaisesAndHalts) {
-  InFolder in(dir);
+  CurrentDirGuard in(dir.path());
   DDSDLogLines = 0;
-  std::ofstream(dir + "/ddsd.debug") << "left from an earlier run\n";
+  dir.write("ddsd.debug", "left from an earlier run\n");
   dd.SetDebugOption(dsoDebugMessage);
   DDSDReport("first");
   DDSDReport("second");
@@ -95,7 +95,7 @@ TEST_F(DdsdTest, ReportLogsRewritesThenAppendsRaisesAndHalts) {
 }
 
 TEST_F(DdsdTest, ChannelsOutsideTheCountAreReportedAndNull) {
-  InFolder in(dir);
+  CurrentDirGuard in(dir.path());
   DDSDLogLines = 0;
   int halts = 0;
   SetDDSDHaltHandler([&] { ++halts; });

@@ -152,7 +152,7 @@ TEST_F(DdsdPcmTest, TheSameTrackAndLoopFlagDoNotRestartIt) {
   expectRamp(out, 0, 1000, 1, 50000, "restarted");
   // Letter case counts in the comparison.
   std::string upper = path("A.dat");
-  testkit::WriteBytes(upper, MusicFile(RampPattern(100, 5)));
+  testkit::WriteFileBytes(upper, MusicFile(RampPattern(100, 5)));
   EXPECT_TRUE(PlayBGM(&ctrl, upper, false));
 }
 
@@ -210,7 +210,7 @@ TEST_F(DdsdPcmTest, AMissingMusicFilePlaysNothing) {
   EXPECT_EQ(CurrentBGMName, path("missing.dat"));
   EXPECT_FALSE(playing(0));
   EXPECT_FALSE(ctrl.StreamOpen);
-  EXPECT_FALSE(PlayBGM(&ctrl, dir, true)) << "a folder is no track";
+  EXPECT_FALSE(PlayBGM(&ctrl, dir.path(), true)) << "a folder is no track";
   EXPECT_FALSE(StopBGM(&ctrl));
 }
 

@@ -74,7 +74,7 @@ TEST_F(WaveToolsTest, FilesFromSoxAndFfmpegLoadAndPlay) {
     };
     ASSERT_TRUE(run(subst(c.make))) << c.what;
     ASSERT_TRUE(run(subst(c.raw))) << c.what;
-    std::vector<uint8_t> fileBytes = testkit::ReadBytes(w), raw = testkit::ReadBytes(r);
+    std::vector<uint8_t> fileBytes = testkit::ReadFileBytes(w), raw = testkit::ReadFileBytes(r);
     uint32_t fmtSize;
     uint16_t tag;
     bool list;
