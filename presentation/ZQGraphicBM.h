@@ -29,7 +29,6 @@
 
 namespace kiro {
 
-class Canvas;
 class Control;
 class TMemoryStream;
 class TNAF;
@@ -286,26 +285,6 @@ class TBitmapX {
   // alpha map, else BlitKeyed. Nothing when the archive has no such entry. No repaint.
   void DrawArchivePicture(int32_t x, int32_t y, const TNAF* archive, const std::string& name, int32_t opacity);
 
-  // The canvas over this bitmap's pixels, with the pen, brush, clip and stretch state that
-  // stays between calls; made when first asked for. A copy of the bitmap has a canvas of its
-  // own.
-  kiro::Canvas& Canvas();
-
- private:
-  struct BitmapCanvas;
-  // Copying or moving a bitmap leaves each with its own canvas (draws.cpp).
-  struct CanvasLink {
-    struct Drop {
-      void operator()(BitmapCanvas* c) const;
-    };
-    CanvasLink() = default;
-    CanvasLink(const CanvasLink&) {}
-    CanvasLink& operator=(const CanvasLink&) { return *this; }
-    std::unique_ptr<BitmapCanvas, Drop> canvas;
-  };
-  CanvasLink canvasLink_;
-
- public:
  private:
   // Sets the size for a new picture: all pixels black, no alpha map.
   void NewPicture(int32_t width, int32_t height);

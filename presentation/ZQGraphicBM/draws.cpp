@@ -79,19 +79,4 @@ void TBitmapX::DrawArchivePicture(int32_t x, int32_t y, const TNAF* archive, con
   }
 }
 
-struct TBitmapX::BitmapCanvas final : CanvasTarget {
-  explicit BitmapCanvas(TBitmapX& owner) : bitmap(owner), canvas(*this) {}
-  // Fetched for every operation: a change of size moves the pixels.
-  PixelView pixels() override { return bitmap.View(); }
-  TBitmapX& bitmap;
-  kiro::Canvas canvas;
-};
-
-void TBitmapX::CanvasLink::Drop::operator()(BitmapCanvas* c) const { delete c; }
-
-kiro::Canvas& TBitmapX::Canvas() {
-  if (!canvasLink_.canvas) canvasLink_.canvas.reset(new BitmapCanvas(*this));
-  return canvasLink_.canvas->canvas;
-}
-
 }  // namespace kiro

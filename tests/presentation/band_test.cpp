@@ -126,7 +126,7 @@ TEST(CompositeKeyedBands, FollowsTheColourCodesAndWritesOnlyWholeBands) {
   EXPECT_TRUE(Bytes(*back) == backBefore);
 
   // Into the back buffer itself, through its own canvas: the same rows, the same pixels.
-  CompositeKeyedBands(back->Canvas(), *work, *back, 7, 25, *add, 2, *key, 3);
+  CompositeKeyedBands(back->GetCanvas(), *work, *back, 7, 25, *add, 2, *key, 3);
   const auto inPlace = Bytes(*back);
   for (int32_t y = 0; y < 30; ++y) {
     const size_t at = static_cast<size_t>(y) * back->Stride();
@@ -155,7 +155,7 @@ TEST(CompositeKeyedBands, SaturatesAsTheTableSays) {
     std::memset(back->GetRow(0), c.back, 3);
     std::memset(add->GetRow(0), c.add, 3);
     std::memcpy(key->GetRow(0), c.key, 3);
-    CompositeKeyedBands(back->Canvas(), *work, *back, 0, 1, *add, 0, *key, 0);
+    CompositeKeyedBands(back->GetCanvas(), *work, *back, 0, 1, *add, 0, *key, 0);
     const uint8_t* p = back->GetRow(0);
     if (c.key[0] == 0 && c.key[1] == 255 && c.key[2] == 1) {
       EXPECT_EQ(p[2], 1) << "a colour next to green is opaque";

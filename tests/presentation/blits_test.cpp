@@ -663,44 +663,6 @@ TEST_F(Draws, DrawBitmapToFormCopiesOntoTheWindowAtOnce) {
   EXPECT_EQ(surface.row(0)[0], 0x11);
 }
 
-// The bitmap's canvas draws on its pixels as they are now, and belongs to that bitmap alone.
-TEST(BitmapCanvas, DrawsOnThePixelsAsTheyAre) {
-  auto b = TBitmapX::CreateSize(4, 3, 0);
-  b->Canvas().brush.color = 0x0000FF;
-  b->Canvas().fillRect(TRect{1, 1, 3, 2});
-  EXPECT_EQ(b->GetPixelColor(1, 1), 0x0000FFu);
-  EXPECT_EQ(b->GetPixelColor(3, 1), 0u);
-  b->SetSize(30, 20);  // new storage: the canvas follows it
-  b->Canvas().fillRect(TRect{25, 15, 30, 20});
-  EXPECT_EQ(b->GetPixelColor(29, 19), 0x0000FFu);
-  EXPECT_EQ(b->Canvas().clipBox(), (TRect{0, 0, 30, 20}));
-
-  TBitmapX copy(*b);
-  EXPECT_NE(&copy.Canvas(), &b->Canvas());
-  EXPECT_EQ(copy.Canvas().brush.color, Brush{}.color);  // a canvas of its own, in its first state
-  copy.Canvas().brush.color = 0x00FF00;
-  copy.Canvas().fillRect(TRect{0, 0, 1, 1});
-  EXPECT_EQ(copy.GetPixelColor(0, 0), 0x00FF00u);
-  EXPECT_EQ(b->GetPixelColor(0, 0), 0u);
-
-  Canvas* before = &b->Canvas();
-  b->Assign(copy);  // the picture changes hands, the canvas stays
-  EXPECT_EQ(&b->Canvas(), before);
-  EXPECT_EQ(b->Canvas().brush.color, 0x0000FFu);
-  EXPECT_EQ(b->GetPixelColor(0, 0), 0x00FF00u);
-  b->Canvas().fillRect(TRect{0, 0, 1, 1});
-  EXPECT_EQ(b->GetPixelColor(0, 0), 0x0000FFu);
-  EXPECT_EQ(copy.GetPixelColor(0, 0), 0x00FF00u);
-
-  TBitmapX moved(std::move(copy));
-  moved.Canvas().fillRect(TRect{1, 0, 2, 1});
-  EXPECT_EQ(moved.GetPixelColor(1, 0), Brush{}.color);
-
-  TBitmapX empty;
-  empty.Canvas().fillRect(TRect{0, 0, 5, 5});  // an empty bitmap is never written
-  EXPECT_EQ(empty.Canvas().clipBox(), (TRect{}));
-}
-
 class ArchivePicture : public ::testing::Test {
  protected:
   void SetUp() override {
