@@ -8,7 +8,7 @@
 #include "core/Random.h"
 #include "platform/Platform.h"
 #include "presentation/FontEx.h"
-#include "presentation/FontEx/cellops.h"
+#include "presentation/FontEx/internal.h"
 
 namespace kiro {
 
@@ -102,7 +102,7 @@ bool TFONT24::runCode() {
       n = (p[0] - '0') * 10 + (p[1] - '0');
       if (IconStrip && n >= 0 && n <= 169 && Canvas) {
         readCell(*Canvas, PenX, PenY, 24, 24, *GlyphCell);
-        fontex::BlitKeyed(*GlyphCell, 0, 0, TRect{24 * n, 0, 24 * n + 24, 24}, *IconStrip, fontex::KeyedRule::Copy);
+        GlyphCell->BlitKeyed(0, 0, TRect{24 * n, 0, 24 * n + 24, 24}, *IconStrip);
         writeCell(*Canvas, PenX, PenY, 24, 24, *GlyphCell);
       }
       PenX = fontex::Moved(PenX, int64_t{24} + CharSpacing);

@@ -5,8 +5,7 @@
 
 #include "platform/Canvas.h"
 #include "presentation/FontEx.h"
-#include "presentation/FontEx/cellops.h"
-#include "presentation/FontEx/raster.h"
+#include "presentation/FontEx/internal.h"
 
 namespace kiro {
 
@@ -108,8 +107,7 @@ void TFONT24::drawHalo(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t y,
   else
     HaloCell->Blur4(HaloCell->BoundsRect());
   readCell(canvas, x, y, w, 25, *GlyphCell);
-  fontex::BlitKeyed(*GlyphCell, -1, -1, HaloCell->BoundsRect(), *HaloCell,
-                    HaloLight ? fontex::KeyedRule::Multiply : fontex::KeyedRule::Add);
+  GlyphCell->DrawBitmap(-1, -1, *HaloCell, HaloLight ? 2 : 1);
   if (!space) {
     const RasterStyle style = Shadow ? RasterStyle::Shadow : Bold ? RasterStyle::Bold : RasterStyle::Plain;
     fontex::Raster(*GlyphCell, 0, 0, glyph, wide, style, color);
@@ -138,7 +136,7 @@ void TFONT24::drawScaled(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t 
       }
       std::memcpy(d1, d0, 6 * static_cast<size_t>(GlyphCell->W()));
     }
-    fontex::BlitKeyed(*ScaleBack, 0, 0, TRect{0, 0, cw, ch}, *ScaleGlyph, fontex::KeyedRule::Copy);
+    ScaleBack->BlitKeyed(0, 0, TRect{0, 0, cw, ch}, *ScaleGlyph);
     writeCell(canvas, x, y, cw, ch, *ScaleBack);
   } else if (SizeHalf) {
     const int32_t cw = wide ? 12 : 8, ch = 12;
@@ -146,8 +144,10 @@ void TFONT24::drawScaled(kiro::Canvas& canvas, int32_t code, int32_t x, int32_t 
     GlyphCell->Clear(HaloLight ? 0xFFFFFF : 0x000000);
     fontex::Raster(*GlyphCell, 0, 0, glyph, wide, Bold ? RasterStyle::Bold : RasterStyle::Plain, color);
     const std::unique_ptr<TBitmapX> half = GlyphCell->HalfSize(true);
-    fontex::BlitKeyed(*ScaleBack, 0, 0, TRect{0, 0, cw, ch}, *half,
-                      HaloLight ? fontex::KeyedRule::Multiply : fontex::KeyedRule::Add);
+    if (HaloLight)
+      ScaleBack->BlitKeyedMultiply(0, 0, TRect{0, 0, cw, ch}, *half);
+    else
+      ScaleBack->BlitKeyedAdd(0, 0, TRect{0, 0, cw, ch}, *half);
     writeCell(canvas, x, y, cw, ch, *ScaleBack);
   }
 }

@@ -7,7 +7,7 @@
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "presentation/FontEx.h"
-#include "presentation/FontEx/raster.h"
+#include "presentation/FontEx/internal.h"
 
 namespace kiro {
 

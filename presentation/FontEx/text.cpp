@@ -10,7 +10,7 @@
 #include "platform/Canvas.h"
 #include "platform/Platform.h"
 #include "presentation/FontEx.h"
-#include "presentation/FontEx/cellops.h"
+#include "presentation/FontEx/internal.h"
 
 namespace kiro {
 
@@ -236,9 +236,8 @@ void TFONT24::clickWait() {
   int32_t frame = 0;
   while (!flags.Get(gf::Decide)) {
     if (CursorStrip && Clock64() >= nextFrame) {
-      fontex::BlitKeyed(*CursorCell, 0, 0, TRect{0, 0, 24, 24}, *GlyphCell, fontex::KeyedRule::Copy);
-      fontex::BlitKeyed(*CursorCell, 0, 0, TRect{24 * frame, 0, 24 * frame + 24, 24}, *CursorStrip,
-                        fontex::KeyedRule::Copy);
+      CursorCell->BlitCopy(0, 0, TRect{0, 0, 24, 24}, *GlyphCell);
+      CursorCell->BlitKeyed(0, 0, TRect{24 * frame, 0, 24 * frame + 24, 24}, *CursorStrip);
       writeCell(*Canvas, x, y, 24, 24, *CursorCell);
       frame = (frame + 1) % 8;
       nextFrame = Clock64() + 200;

@@ -1,4 +1,4 @@
-// What the rasterisers and the drawers share inside the font unit.
+// What the files of the font unit share.
 #pragma once
 #include <cstdint>
 
@@ -23,5 +23,13 @@ void InkMasks(const uint8_t* glyph, bool wide, uint32_t (&ink)[kCellRows]);
 // falls outside the cell is cut off.
 void Raster(TBitmapX& cell, int32_t ox, int32_t oy, const uint8_t* glyph, bool wide, RasterStyle style,
             TColor color);
+
+// v + d kept well inside 32 bits: a pen pushed along by huge spacings stops instead of
+// wrapping around.
+inline int32_t Moved(int32_t v, int64_t d) {
+  constexpr int64_t kLimit = int64_t{1} << 30;
+  const int64_t r = int64_t{v} + d;
+  return static_cast<int32_t>(r < -kLimit ? -kLimit : r > kLimit ? kLimit : r);
+}
 
 }  // namespace kiro::fontex
