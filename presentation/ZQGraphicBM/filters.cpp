@@ -135,18 +135,19 @@ void BlurRow(uint8_t* __restrict out, const uint8_t* __restrict up, const uint8_
              const uint8_t* __restrict down, size_t n, bool five) {
   const size_t end = n - 3;
   size_t i = 3;
+  // The left neighbour is (m - 3)[k]: m[k - 3] would index with a wrapped unsigned value.
   if (five) {
     for (; i + 32 <= end; i += 32) {
       const uint8_t *m = mid + i, *u = up + i, *d = down + i;
       uint8_t* o = out + i;
-      for (size_t k = 0; k < 32; ++k) o[k] = static_cast<uint8_t>((4 * m[k] + m[k - 3] + m[k + 3] + u[k] + d[k]) >> 3);
+      for (size_t k = 0; k < 32; ++k) o[k] = static_cast<uint8_t>((4 * m[k] + (m - 3)[k] + m[k + 3] + u[k] + d[k]) >> 3);
     }
     for (; i < end; ++i) out[i] = static_cast<uint8_t>((4 * mid[i] + mid[i - 3] + mid[i + 3] + up[i] + down[i]) >> 3);
   } else {
     for (; i + 32 <= end; i += 32) {
       const uint8_t *m = mid + i, *u = up + i, *d = down + i;
       uint8_t* o = out + i;
-      for (size_t k = 0; k < 32; ++k) o[k] = static_cast<uint8_t>((m[k - 3] + m[k + 3] + u[k] + d[k]) >> 2);
+      for (size_t k = 0; k < 32; ++k) o[k] = static_cast<uint8_t>(((m - 3)[k] + m[k + 3] + u[k] + d[k]) >> 2);
     }
     for (; i < end; ++i) out[i] = static_cast<uint8_t>((mid[i - 3] + mid[i + 3] + up[i] + down[i]) >> 2);
   }
