@@ -78,19 +78,25 @@ class TEffectRun {
   bool run(int64_t count, int32_t frameWait, Draw& draw, Show&& show, End& end) {
     for (int64_t i = 0; i < count && !cut_; ++i) {
       const int32_t slot = StartTimer(frameWait);
-      draw(i);
-      if (policy_.WaitBeforeCut) waitFor(slot);
-      if (cutRequested()) {
-        end();
-        if (policy_.CutSetsFlag) GameFlags->SetOn(gf::CutShort);
-        if (!policy_.WaitBeforeCut) CancelTimer(slot);
-        cut_ = true;
-        break;
+      try {
+        draw(i);
+        if (policy_.WaitBeforeCut) waitFor(slot);
+        if (cutRequested()) {
+          end();
+          if (policy_.CutSetsFlag) GameFlags->SetOn(gf::CutShort);
+          if (!policy_.WaitBeforeCut) CancelTimer(slot);
+          cut_ = true;
+          break;
+        }
+        show();
+        if (policy_.Repaint && control_) control_->Repaint();
+        if (policy_.PumpBeforeWait) Application::instance().processMessages();
+        if (!policy_.WaitBeforeCut) waitFor(slot);
+      } catch (...) {
+        // The slot goes back with the effect, whichever way it ends.
+        CancelTimer(slot);
+        throw;
       }
-      show();
-      if (policy_.Repaint && control_) control_->Repaint();
-      if (policy_.PumpBeforeWait) Application::instance().processMessages();
-      if (!policy_.WaitBeforeCut) waitFor(slot);
     }
     return !cut_;
   }
