@@ -45,12 +45,21 @@ TRect rect32(int64_t l, int64_t t, int64_t r, int64_t b) {
 
 // Used-mark buffers and tile counts from script rectangles stay bounded: the tile grows until
 // the grid has at most this many cells (a full screen of 1-pixel tiles has 307200).
-constexpr int64_t kMaxCells = int64_t{1} << 22;
+constexpr int64_t kMaxCells = int64_t{1} << 20;
 
 // Param below 1 becomes 8, then the tile grows until the grid fits `limit` cells.
+bool fits(const Area& a, int64_t p, int64_t limit) {
+  const int64_t c = cells(a.w(), p), r = cells(a.h(), p);
+  return c == 0 || r <= limit / c;
+}
+
 int64_t tileSize(int32_t param, const Area& a, int64_t limit) {
   int64_t p = param < 1 ? 8 : param;
-  while (cells(a.w(), p) * cells(a.h(), p) > limit) ++p;
+  if (fits(a, p, limit)) return p;
+  // Straight to near the answer, then up one at a time to the first size that fits.
+  const double area = static_cast<double>(a.w()) * static_cast<double>(a.h());
+  p = std::max<int64_t>(p, static_cast<int64_t>(std::sqrt(area / static_cast<double>(limit))) - 1);
+  while (!fits(a, p, limit)) ++p;
   return p;
 }
 
@@ -297,7 +306,7 @@ void bands(TBitmapX& self, bool rows, TRect rect, int32_t param, int32_t wait, T
   TEffectRun run(pol, wait, control);
   const Area a(rect);
   int64_t p = param < 1 ? 8 : param;
-  while (cells(rows ? a.h() : a.w(), p) > kMaxCells) ++p;
+  if (cells(rows ? a.h() : a.w(), p) > kMaxCells) p = std::max(p, cells(rows ? a.h() : a.w(), kMaxCells));
   const int64_t n = cells(rows ? a.h() : a.w(), p);
   std::vector<uint8_t> used(static_cast<size_t>(n), 0);
   auto draw = [&](int64_t i) {
