@@ -7,6 +7,7 @@
 // short covers one effect only, whichever way the effect ends.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/CommonEx.h"
 #include "platform/Platform.h"
@@ -147,5 +148,75 @@ using TRevealRoutine = void (*)(TBitmapX& self, int32_t x, int32_t y, const TBit
 // Null for the styles the entry points draw themselves and for those whose routine is not
 // there: the entry points then draw the picture plainly (keyed where they are keyed).
 TRevealRoutine RevealRoutineFor(TRevealStyle style);
+
+}  // namespace kiro
+
+// ---------------------------------------------------------------------------------------------
+// Drawing straight onto a canvas (in play the window's). Pictures are TBitmapX; the routines
+// take the Control to repaint, or nil.
+
+namespace kiro {
+
+// A copy of the canvas area rect (column 0 and row 0 its left column and top row; black where
+// rect leaves the canvas). Null for an inverted rect, or one more than 16384 pixels a side; an
+// empty picture for a rect of no width or height. Flag 19 is left as it is.
+std::unique_ptr<TBitmapX> CaptureRect(Canvas& canvas, const TRect& rect);
+// All of the picture at (x, y), when it is not empty; then Control repainted. These three end
+// with ConsumeEffectAbortAllowed and return its result.
+bool DrawBitmapAt(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, Control* control);
+// rect filled with a solid colour; the brush is left as it was.
+bool FillRectColor(Canvas& canvas, const TRect& rect, TColor color, Control* control);
+// A solid line of the colour and width from p1 to p2 (p2 itself not drawn); the pen is left
+// as it was.
+bool DrawLineColor(Canvas& canvas, TPoint p1, TPoint p2, TColor color, int32_t width, Control* control);
+
+// Wipes on a canvas, by the wipe style numbers. Flag 8 makes every style 0; Param 0 or below
+// and styles 0, 2, 5, 14 and above 17 fill at once.
+void CoverWithColor(TWipeStyle style, Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                    Control* control);
+void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wait, TColor color, Control* control);
+void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait, Control* control);
+void RandomTilesCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control);
+void DitherToBlack(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, Control* control);
+void StaggeredBlindsRightCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                               Control* control);
+void StaggeredBlindsLeftCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                              Control* control);
+void StaggeredBlindsDownCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                              Control* control);
+void StaggeredBlindsUpCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                            Control* control);
+void RandomRowBandsCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control);
+void RandomColumnBandsCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                            Control* control);
+void IrisOutCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control);
+void IrisInCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, int32_t innerRing,
+                 Control* control);
+void ShardsCover(Canvas& canvas, const TRect& rect, int32_t wait, TColor color, Control* control);
+
+// Reveals on a canvas, by the reveal style numbers: srcRect of the bitmap at (x, y). False,
+// drawing nothing, for an empty bitmap. Flag 8 or Param below 1 copies at once; so do the
+// styles without a canvas routine (1, 2, 3, 10, 24, 33 and above); style 0 copies and waits once.
+bool RevealBitmap(TRevealStyle style, Canvas& canvas, int32_t x, int32_t y, const TRect& srcRect,
+                  const TBitmapX& bitmap, int32_t param, int32_t wait, Control* control);
+// The routine of an animated style on a canvas, with the common arguments (canvas, X, Y,
+// Bitmap, Param, Wait, Control); null where RevealBitmap copies, or where the routine is not
+// there yet.
+using TCanvasRevealRoutine = void (*)(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                                      int32_t wait, Control* control);
+TCanvasRevealRoutine CanvasRevealRoutineFor(TRevealStyle style);
+
+// Style 4: fade in from black over param + 1 frames.
+void FadeInBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                  Control* control);
+// Style 6: ordered dither (param below 9: 8 steps, else 16).
+void DitherReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                  Control* control);
+// Style 22: cross-fade from what the canvas shows (the slot menus bring their screens in so).
+void CrossFadeBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                     Control* control);
+// Style 23: a cross-fade that stops at param percent (100 and above: the whole cross-fade).
+void PartialBlendBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                        bool skipOddLevels, Control* control);
 
 }  // namespace kiro

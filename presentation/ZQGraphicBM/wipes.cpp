@@ -13,68 +13,24 @@
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/effect_draws.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/geometry.h"
 #include "presentation/ZQGraphicEx/kernels.h"
 
 namespace kiro {
+
+using fxg::Area;
+using fxg::cells;
+using fxg::floorDiv;
+using fxg::pick;
+using fxg::rect32;
 
 namespace {
 
 bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 
-// A rectangle's sides in 64 bits; an inverted one has no size.
-struct Area {
-  int64_t l, t, r, b;
-  explicit Area(const TRect& rc) : l(rc.Left), t(rc.Top), r(rc.Right), b(rc.Bottom) {}
-  int64_t w() const { return std::max<int64_t>(r - l, 0); }
-  int64_t h() const { return std::max<int64_t>(b - t, 0); }
-  bool empty() const { return r <= l || b <= t; }
-};
-
-// ceil(extent / p) of a size already clamped to 0 or more.
-int64_t cells(int64_t extent, int64_t p) { return (extent + p - 1) / p; }
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-// A rectangle in 64 bits brought into 32 bits without changing what it covers of a picture.
-TRect rect32(int64_t l, int64_t t, int64_t r, int64_t b) {
-  auto c = [](int64_t v) {
-    constexpr int64_t kReach = int64_t{1} << 30;
-    return static_cast<int32_t>(std::clamp(v, -kReach, kReach));
-  };
-  return TRect{c(l), c(t), c(r), c(b)};
-}
-
-// Used-mark buffers and tile counts from script rectangles stay bounded: the tile grows until
-// the grid has at most this many cells (a full screen of 1-pixel tiles has 307200).
-constexpr int64_t kMaxCells = int64_t{1} << 20;
-
-// Param below 1 becomes 8, then the tile grows until the grid fits `limit` cells.
-bool fits(const Area& a, int64_t p, int64_t limit) {
-  const int64_t c = cells(a.w(), p), r = cells(a.h(), p);
-  return c == 0 || r <= limit / c;
-}
-
-int64_t tileSize(int32_t param, const Area& a, int64_t limit) {
-  int64_t p = param < 1 ? 8 : param;
-  if (fits(a, p, limit)) return p;
-  // Straight to near the answer, then up one at a time to the first size that fits.
-  const double area = static_cast<double>(a.w()) * static_cast<double>(a.h());
-  p = std::max<int64_t>(p, static_cast<int64_t>(std::sqrt(area / static_cast<double>(limit))) - 1);
-  while (!fits(a, p, limit)) ++p;
-  return p;
-}
-
 // The common frame of the bitmap wipes: the run repaints, a cut short fills the rectangle
 // with the end colour and repaints.
 TFramePolicy wipePolicy() { return TFramePolicy{}; }
-
-// Draws a uniform random pick among the cells whose mark `ok` accepts.
-template <class Ok>
-int64_t pick(int64_t n, Ok&& ok) {
-  int64_t t;
-  do t = Random(static_cast<int32_t>(n));
-  while (!ok(t));
-  return t;
-}
 
 }  // namespace
 
@@ -175,7 +131,7 @@ void TBitmapX::WipeRandomTiles(TRect rect, int32_t param, int32_t wait, TColor c
   }
   TEffectRun run(wipePolicy(), wait, control);
   const Area a(rect);
-  const int64_t p = tileSize(param, a, kMaxCells);
+  const int64_t p = fxg::tileSize(param, a, fxg::kMaxCells);
   const int64_t c = cells(a.w(), p), rw = cells(a.h(), p);
   std::vector<uint8_t> used(static_cast<size_t>(c * rw), 0);
   auto draw = [&](int64_t) {
@@ -198,7 +154,7 @@ void TBitmapX::WipeRandomTilesBlend(TRect rect, int32_t param, int32_t wait, TCo
   TEffectRun run(wipePolicy(), wait, control);
   stages = std::clamp(stages, 1, 32);
   const Area a(rect);
-  const int64_t p = tileSize(param, a, 32767);
+  const int64_t p = fxg::tileSize(param, a, 32767);
   const int64_t c = cells(a.w(), p), rw = cells(a.h(), p);
   const uint8_t alpha = stages > 4 ? 25 : 50;
   std::vector<uint8_t> count(static_cast<size_t>(c * rw), 0);
@@ -224,7 +180,7 @@ void TBitmapX::WipeDiagonalDarken(TRect rect, int32_t param, int32_t wait, Contr
   }
   TEffectRun run(wipePolicy(), wait, control);
   const Area a(rect);
-  const int64_t p = tileSize(param, a, INT64_MAX);
+  const int64_t p = fxg::tileSize(param, a, INT64_MAX);
   const int64_t c = cells(a.w(), p), rw = cells(a.h(), p), half = c / 2, quarter = c / 4;
   // Only tile rows that meet the picture are visited.
   const int64_t rLo = std::max<int64_t>(0, floorDiv(-a.t - p, p) + 1);
@@ -280,17 +236,7 @@ void blinds(TBitmapX& self, Blind dir, TRect rect, int32_t param, int32_t wait, 
     const TRect r = cols ? rect32(at, a.t, at + 1, a.b) : rect32(a.l, at, a.r, at + 1);
     fxd::FillRect(self, r, color, nullptr);
   };
-  auto draw = [&](int64_t f) {
-    if (jHi <= jLo) return;
-    // j = P * (f - k) + k = P * f - k * (P - 1) for k = 0..P-1.
-    if (p == 1) {
-      if (f >= jLo && f < jHi) line(f);
-      return;
-    }
-    const int64_t kMin = std::max<int64_t>(0, floorDiv(p * f - jHi, p - 1) + 1);
-    const int64_t kMax = std::min<int64_t>(p - 1, floorDiv(p * f - jLo, p - 1));
-    for (int64_t k = kMin; k <= kMax; ++k) line(p * f - k * (p - 1));
-  };
+  auto draw = [&](int64_t f) { fxg::blindLines(f, p, jLo, jHi, line); };
   run.Frames(cells(extent, p) + p, draw, [&] { fxd::FillRect(self, rect, color, control); });
 }
 
@@ -305,8 +251,7 @@ void bands(TBitmapX& self, bool rows, TRect rect, int32_t param, int32_t wait, T
   pol.CutEndsCall = true;
   TEffectRun run(pol, wait, control);
   const Area a(rect);
-  int64_t p = param < 1 ? 8 : param;
-  if (cells(rows ? a.h() : a.w(), p) > kMaxCells) p = std::max(p, cells(rows ? a.h() : a.w(), kMaxCells));
+  const int64_t p = fxg::bandSize(param, rows ? a.h() : a.w());
   const int64_t n = cells(rows ? a.h() : a.w(), p);
   std::vector<uint8_t> used(static_cast<size_t>(n), 0);
   auto draw = [&](int64_t i) {
@@ -350,23 +295,6 @@ void TBitmapX::WipeCurtain(TRect rect, int32_t param, int32_t wait, TColor color
 
 namespace {
 
-// The ring between radius (i - 1) * P and i * P around the rectangle's centre.
-Region ring(const Area& a, int64_t p, int64_t i) {
-  const int64_t cx = a.l + a.w() / 2, cy = a.t + a.h() / 2;
-  auto disc = [&](int64_t r) {
-    if (r <= 0) return Region();
-    const int32_t d = static_cast<int32_t>(std::min<int64_t>(2 * r, Region::kLimit * int64_t{2}));
-    return Region::roundRect(rect32(cx - r, cy - r, cx + r, cy + r), d, d);
-  };
-  return disc(i * p).xored(disc((i - 1) * p));
-}
-
-int64_t ringCount(const Area& a, int64_t p) {
-  const double hx = static_cast<double>(a.w()) / 2 / static_cast<double>(p);
-  const double hy = static_cast<double>(a.h()) / 2 / static_cast<double>(p);
-  return static_cast<int64_t>(std::nearbyint(std::sqrt(hx * hx + hy * hy)));
-}
-
 // A canvas on the picture for the region-clipped fills; its clip ends with it.
 struct PictureCanvas {
   explicit PictureCanvas(TBitmapX& b, TColor color) : target(b.View()), canvas(target) {
@@ -387,13 +315,13 @@ void circle(TBitmapX& self, bool out, TRect rect, int32_t param, int32_t wait, T
   TEffectRun run(pol, wait, control);
   const Area a(rect);
   const int64_t p = param < 1 ? 8 : param;
-  const int64_t n = ringCount(a, p);
+  const int64_t n = fxg::ringCount(a, p);
   const int64_t last = std::max(innerRing, 0);
   PictureCanvas pc(self, color);
   auto draw = [&](int64_t f) {
     const int64_t i = out ? f + 1 : n + 1 - f;
     if (a.empty()) return;
-    pc.canvas.selectClip(ring(a, p, i));
+    pc.canvas.selectClip(fxg::ring(a, p, i));
     pc.canvas.fillRect(rect);
     pc.canvas.clearClip();
   };
