@@ -5,6 +5,11 @@ set(KIRO_SAN_FLAGS "")
 if(KIRO_SANITIZE)
   set(KIRO_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
+# ThreadSanitizer, for the tests whose code runs on more than one thread (the sound tests).
+option(KIRO_TSAN "Build with ThreadSanitizer" OFF)
+if(KIRO_TSAN)
+  set(KIRO_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
 if(KIRO_FUZZ)
   # Coverage for libFuzzer in every library, not just in the fuzz targets.
   list(APPEND KIRO_SAN_FLAGS -fsanitize=fuzzer-no-link)

@@ -12,6 +12,7 @@ std::unique_ptr<Backend> createBackendFromEnvironment(std::string& error) {
   const char* which = std::getenv("KIROBANTO_BACKEND");
   if (which && std::strcmp(which, "headless") == 0) {
     auto headless = std::make_unique<HeadlessBackend>();
+    headless->setAudioFollowsClock(true);
     const char* input = std::getenv("KIROBANTO_INPUT");
     if (input && *input && !headless->loadScript(input, error)) return nullptr;
     return headless;

@@ -14,6 +14,7 @@
 namespace kiro {
 
 class Application;
+class AudioDevice;
 class Canvas;
 
 // Something whose picture can be brought up to date at once (the game's "Control").
@@ -111,6 +112,8 @@ class Backend {
   virtual void defineCursor(int /*id*/, const CursorImage& /*image*/) {}
   virtual void setCursor(int /*id*/) {}
   virtual void setPointer(TPoint /*client*/) {}
+  // The sound device; null when there is none (the game then runs silent).
+  virtual AudioDevice* audio() { return nullptr; }
 
   // The display. The desktop's mode, and the modes offered (false past the last index).
   virtual DisplayMode desktopMode() = 0;
@@ -179,6 +182,8 @@ class Application : public Control {
   // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
   uint8_t keyState(uint8_t key) const { return keys_[key]; }
   bool keyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
+
+  AudioDevice* audio() { return backend_->audio(); }
 
   uint64_t millis() { return backend_->millis(); }
   void sleep(uint32_t ms) { backend_->sleep(ms); }

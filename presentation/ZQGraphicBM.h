@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Types.h"
 
 namespace kiro {
@@ -139,6 +140,65 @@ class TBitmapX {
   void FreeAlpha();
 
   // -------------------------------------------------------------------------------------------
+  // Rectangle filters, shapes and resampling (filters.cpp, shapes.cpp, resample.cpp)
+  //
+  // The rectangle of a pixel filter is first cut to the picture: whatever is passed (scripts and
+  // data reach these), nothing outside the picture is read or written, and an empty picture is
+  // never touched. A filter that changed pixels repaints `control` when one is given; those that
+  // return a Boolean end with ConsumeEffectAbortAllowed and return its result. With keyFlag (or
+  // keyedOnly) set, ColorKey pixels are left as they are.
+
+  // 0 and $FFFFFF set every byte of the storage at once; any other colour is FillRect of the
+  // whole picture. The first two always repaint.
+  void Clear(TColor color, Control* control = nullptr);
+  bool FillRect(TRect rect, TColor color, Control* control = nullptr);
+  bool FillRectEx(TRect rect, TColor color, bool keyedOnly, Control* control = nullptr);
+  // 100 changes nothing; above 100 AddBrightness of (percent - 100) * 255 div 100 (255 above
+  // 200); 46..54 HalveBrightness; otherwise channel := (channel * (percent * 64 div 100)) shr 6,
+  // low 8 bits, in unsigned 32-bit arithmetic (so a negative percent gives its wrapped value).
+  bool Brightness(TRect rect, int32_t percent, bool keyFlag, Control* control = nullptr);
+  bool HalveBrightness(TRect rect, bool keyFlag, Control* control = nullptr);
+  // channel := min(255, channel + amount)
+  bool AddBrightness(TRect rect, uint8_t amount, bool keyFlag, Control* control = nullptr);
+  // channel := (channel * (255 - alpha)) shr 8 + (alpha * component) shr 8, the component of
+  // the colour that goes with the channel.
+  bool TintRect(TRect rect, TColor color, uint8_t alpha, bool keyFlag, Control* control = nullptr);
+  // channel := (channel * factor) shr 8 with the colour's bytes taken in swapped order: bits 0-7
+  // scale blue, 8-15 green, 16-23 red. The battle's highlight colours are made for this order.
+  bool MultiplyRect(TRect rect, TColor color, bool keyFlag, Control* control = nullptr);
+  // Brightness(percent) of the L-shaped strip right of and below rect, offset pixels wide: the
+  // shadow of rect moved by (offset, offset).
+  bool DropShadow(TRect rect, int32_t offset, int32_t percent, Control* control = nullptr);
+  // One draw of Random(amount) per byte, row by row, left to right (its low 8 bits used): mode
+  // < 0 subtracts, 0 subtracts odd draws and adds even ones, > 0 adds; saturating. An amount of
+  // 0 or less draws zeros.
+  bool AddNoise(TRect rect, int32_t amount, int32_t mode, Control* control = nullptr);
+  // The inner pixels of rect become the mean of their four neighbours (Blur4) or four times
+  // themselves plus the four neighbours over eight (Blur5), all read from the unblurred picture;
+  // the outermost rows and columns keep their values, and a rectangle 2 or fewer pixels wide or
+  // high is left as it is. A non-empty rectangle always repaints.
+  bool Blur4(TRect rect, Control* control = nullptr);
+  bool Blur5(TRect rect, Control* control = nullptr);
+  // Blocks blockSize square from rect's corner, each filled with one colour: mode 1 the mean of
+  // four samples, 2 the mean of two random samples, any other the block's corner pixel. The last
+  // blocks may reach past rect (not past the picture). blockSize below 2 does nothing.
+  bool Mosaic(TRect rect, uint8_t mode, int32_t blockSize, Control* control = nullptr);
+  // The outline of rect on the canvas (pen of color and penWidth, clear brush), and the line
+  // from p1 to p2 without its end point (solid pen of color and penWidth). The pen and brush
+  // stay as set. Both repaint when given a control.
+  bool FrameRect(TRect rect, TColor color, int32_t penWidth, Control* control = nullptr);
+  bool DrawLine(TPoint p1, TPoint p2, TColor color, int32_t penWidth, Control* control = nullptr);
+  // A new picture of (W div 2) x (H div 2): each pixel the mean of its 2x2 source block when
+  // smooth, else the block's top-left pixel. This picture is left unchanged.
+  std::unique_ptr<TBitmapX> HalfSize(bool smooth) const;
+  // A new picture of width x height holding all of this one stretched (smooth: averaged, else
+  // pixels repeated or dropped); null when either size is 0 or, taken as unsigned, above 4095.
+  std::unique_ptr<TBitmapX> Resized(int32_t width, int32_t height, bool smooth) const;
+
+  // The picture's canvas (shapes.cpp): lines, outlines, regions and stretched copies on the
+  // current pixels, clipped to them. Its pen, brush, clip region and stretch mode persist from
+  // call to call; a copy of the picture starts with a canvas of its own.
+  kiro::Canvas& GetCanvas();
   // Wipes and reveals (wipes.cpp, reveals.cpp, fades.cpp)
   //
   // Animated transitions on this picture, run by the effect frame protocol of
@@ -226,6 +286,24 @@ class TBitmapX {
   int32_t h_ = 0;
   int32_t stride_ = 0;
   TRect bounds_{};
+
+  // The canvas behind GetCanvas, made on first use; never copied with the picture.
+  class CanvasSlot final : public CanvasTarget {
+   public:
+    CanvasSlot() = default;
+    CanvasSlot(const CanvasSlot&) : CanvasTarget() {}
+    CanvasSlot& operator=(const CanvasSlot&) { return *this; }
+    PixelView pixels() override { return owner ? owner->View() : PixelView{}; }
+    TBitmapX* owner = nullptr;
+    std::unique_ptr<kiro::Canvas> canvas;
+  };
+  CanvasSlot canvas_;
 };
+
+// The speech balloon of the message scenes (shapes.cpp): a rectangle with elliptical corners
+// and, for tail styles 1..12, a triangular tail on one side, filled with color on the bitmap's
+// canvas (whose brush keeps that colour). textRect receives the area for the text, and stays
+// (0, 0, 0, 0) when nothing is drawn: a style above 12, or a side below 20 pixels.
+bool DrawBalloon(TBitmapX& bitmap, TRect rect, uint8_t tailStyle, TColor color, Control* control, TRect& textRect);
 
 }  // namespace kiro

@@ -1,8 +1,9 @@
 #include "testkit/NafWriter.h"
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+
+#include "testkit/Files.h"
 
 namespace kiro::testkit {
 
@@ -64,12 +65,6 @@ std::vector<uint8_t> NafWriter::bytes() const {
   return out;
 }
 
-bool NafWriter::write(const std::string& path) const {
-  std::vector<uint8_t> b = bytes();
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(f);
-}
+bool NafWriter::write(const std::string& path) const { return WriteFileBytes(path, bytes()); }
 
 }  // namespace kiro::testkit

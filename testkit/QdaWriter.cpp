@@ -1,8 +1,9 @@
 #include "testkit/QdaWriter.h"
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+
+#include "testkit/Files.h"
 
 namespace kiro::testkit {
 
@@ -176,12 +177,6 @@ std::vector<uint8_t> QdaWriter::bytes() const {
   return out;
 }
 
-bool QdaWriter::write(const std::string& path) const {
-  std::vector<uint8_t> b = bytes();
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(f);
-}
+bool QdaWriter::write(const std::string& path) const { return WriteFileBytes(path, bytes()); }
 
 }  // namespace kiro::testkit

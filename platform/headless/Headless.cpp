@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,25 @@
 #include "platform/Png.h"
 
 namespace kiro {
+
+void HeadlessBackend::setAudioFollowsClock(bool follow) {
+  audioFollowsClock_ = follow;
+  // Sound time runs on from here; what came before was rendered by hand or not at all.
+  audioBaseMs_ = now_;
+  audioBaseFrames_ = audio_.renderedFrames();
+}
+
+void HeadlessBackend::moveClock(uint64_t ms) {
+  now_ += ms;
+  if (!audioFollowsClock_) return;
+  const uint64_t due = audioBaseFrames_ + (now_ - audioBaseMs_) * 44100 / 1000;
+  while (audio_.renderedFrames() < due) {
+    uint64_t n = std::min<uint64_t>(due - audio_.renderedFrames(), 4096);
+    audioScratch_.resize(static_cast<size_t>(n) * 2);
+    audio_.render(audioScratch_.data(), static_cast<uint32_t>(n));
+  }
+  if (audio_.heldNotifications() > 0) audio_.deliverNotifications();
+}
 
 void HeadlessBackend::openWindow(const std::string& titleUtf8) {
   title_ = titleUtf8;

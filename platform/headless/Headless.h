@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/audio/HeadlessAudio.h"
 
 namespace kiro {
 
@@ -24,15 +25,16 @@ class HeadlessBackend : public Backend {
   void openWindow(const std::string& titleUtf8) override;
   void setTitle(const std::string& titleUtf8) override { title_ = titleUtf8; }
   void poll(Application& app) override;
-  void idleWait() override { ++now_; }
+  void idleWait() override { moveClock(1); }
   uint64_t millis() override { return now_; }
-  void sleep(uint32_t ms) override { now_ += ms; }
+  void sleep(uint32_t ms) override { moveClock(ms); }
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void defineCursor(int id, const CursorImage& image) override { cursors[id] = image; }
   void setCursor(int id) override { cursor_ = id; }
   std::map<int, CursorImage> cursors;
   void setPointer(TPoint p) override { pointer_ = p; }
+  AudioDevice* audio() override { return &audio_; }
 
   DisplayMode desktopMode() override { return display.desktop; }
   bool displayMode(int32_t index, DisplayMode& out) override;
@@ -53,6 +55,13 @@ class HeadlessBackend : public Backend {
   } display;
 
   // Test controls.
+  HeadlessAudio& headlessAudio() { return audio_; }
+  // When set, sound plays in step with the virtual clock: each time the clock moves, the
+  // device mixes the frames of that time and delivers its notifications (the program runs so;
+  // tests of the sound itself render by hand).
+  void setAudioFollowsClock(bool follow);
+  // The window gaining or losing the input focus.
+  void setFocused(bool focused) { audio_.setFocused(focused); }
   void setMillis(uint64_t ms) { now_ = ms; }
   void advance(uint64_t ms) { now_ += ms; }
   // Events are moved onto the queue by the first poll at or after their time.
@@ -86,6 +95,12 @@ class HeadlessBackend : public Backend {
   void inject(Application& app, Message m);
 
   uint64_t now_ = 0;
+  HeadlessAudio audio_;
+  bool audioFollowsClock_ = false;
+  uint64_t audioBaseMs_ = 0;
+  uint64_t audioBaseFrames_ = 0;
+  std::vector<int16_t> audioScratch_;
+  void moveClock(uint64_t ms);
   std::multimap<uint64_t, Message> timed_;
   std::string title_;
   bool windowOpen_ = false;

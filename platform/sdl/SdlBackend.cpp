@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Keys.h"
+#include "platform/audio/SdlAudio.h"
 
 namespace kiro {
 namespace {
@@ -76,6 +77,7 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
 }
 
 SdlBackend::~SdlBackend() {
+  audio_.reset();
   for (auto& c : cursors_) SDL_FreeCursor(c.second);
   if (systemCursor_) SDL_FreeCursor(systemCursor_);
   if (texture_) SDL_DestroyTexture(texture_);
@@ -129,6 +131,11 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
         m.kind = K::Paint;
       } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
         m.kind = K::DisplayChange;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // The game's buffers fall silent while another window has the focus.
+        focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (audio_) audio_->setFocused(focused_);
+        return;
       } else {
         return;
       }
@@ -249,6 +256,15 @@ void SdlBackend::present(const PixelView& surface) {
 void SdlBackend::showMessage(const std::string& titleUtf8, const std::string& textUtf8) {
   std::fprintf(stderr, "%s: %s\n", titleUtf8.c_str(), textUtf8.c_str());
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, titleUtf8.c_str(), textUtf8.c_str(), window_);
+}
+
+AudioDevice* SdlBackend::audio() {
+  if (!audioTried_) {
+    audioTried_ = true;
+    audio_ = SdlAudio::open();
+    if (audio_) audio_->setFocused(focused_);
+  }
+  return audio_.get();
 }
 
 void SdlBackend::setPointer(TPoint client) {

@@ -1,6 +1,7 @@
 // The real backend: an SDL2 window that shows the 640x480 surface.
 #pragma once
 #include <chrono>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct SDL_Cursor;
 union SDL_Event;
 
 namespace kiro {
+
+class SdlAudio;
 
 class SdlBackend : public Backend {
  public:
@@ -31,6 +34,8 @@ class SdlBackend : public Backend {
   void present(const PixelView& surface) override;
   void showMessage(const std::string& titleUtf8, const std::string& textUtf8) override;
   void setPointer(TPoint client) override;
+  // Opened at the first request.
+  AudioDevice* audio() override;
   void defineCursor(int id, const CursorImage& image) override;
   void setCursor(int id) override;
   DisplayMode desktopMode() override;
@@ -59,6 +64,9 @@ class SdlBackend : public Backend {
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
   int emptyPumps_ = 0;
+  std::unique_ptr<SdlAudio> audio_;
+  bool audioTried_ = false;
+  bool focused_ = true;
 };
 
 }  // namespace kiro

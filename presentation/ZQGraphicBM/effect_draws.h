@@ -126,36 +126,4 @@ inline bool cutRect(const TBitmapX& b, TRect& r) {
   return true;
 }
 
-template <class Px>
-bool rectOp(TBitmapX& b, TRect r, Control* control, Px&& px) {
-  if (cutRect(b, r)) {
-    for (int32_t y = r.Top; y < r.Bottom; ++y) {
-      uint8_t* d = b.GetRow(y) + 3 * static_cast<ptrdiff_t>(r.Left);
-      for (int32_t i = 0; i < r.Right - r.Left; ++i, d += 3) px(d);
-    }
-    if (control) control->Repaint();
-  }
-  return ConsumeEffectAbortAllowed();
-}
-
-inline bool FillRect(TBitmapX& b, TRect r, TColor c, Control* control) {
-  const uint8_t bl = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8), rd = static_cast<uint8_t>(c);
-  return rectOp(b, r, control, [=](uint8_t* d) {
-    d[0] = bl;
-    d[1] = g;
-    d[2] = rd;
-  });
-}
-inline bool TintRect(TBitmapX& b, TRect r, TColor c, uint8_t a, Control* control) {
-  const uint32_t k[3] = {(c >> 16) & 255, (c >> 8) & 255, c & 255};
-  return rectOp(b, r, control, [&](uint8_t* d) {
-    for (int i = 0; i < 3; ++i) d[i] = static_cast<uint8_t>(((d[i] * (255u - a)) >> 8) + ((a * k[i]) >> 8));
-  });
-}
-inline bool HalveBrightness(TBitmapX& b, TRect r, Control* control) {
-  return rectOp(b, r, control, [](uint8_t* d) {
-    for (int i = 0; i < 3; ++i) d[i] = static_cast<uint8_t>(d[i] >> 1);
-  });
-}
-
 }  // namespace kiro::fxd

@@ -64,7 +64,7 @@ void TBitmapX::WipeRect(TRect rect, uint8_t style, int32_t param, int32_t wait, 
 
 void TBitmapX::WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (param <= 0 || !control) {
-    fxd::FillRect(*this, rect, color, control);
+    FillRect(rect, color, control);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
@@ -78,11 +78,11 @@ void TBitmapX::WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, C
     const int64_t kLo = std::max<int64_t>(0, x0 >= 0 ? 0 : floorDiv(-x0 + p - 1, p));
     const int64_t kHi = std::min<int64_t>(n, floorDiv(int64_t{W()} - 1 - x0, p));
     for (int64_t k = kLo; k <= kHi; ++k) {
-      const int64_t x = x0 + k * p;
-      fxd::FillRect(*this, rect32(x, a.t, x + 1, a.b), color, nullptr);
+      const int32_t x = static_cast<int32_t>(x0 + k * p);
+      DrawLine(TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, nullptr);
     }
   };
-  run.Frames(p, draw, [&] { fxd::FillRect(*this, rect, color, control); });
+  run.Frames(p, draw, [&] { FillRect(rect, color, control); });
 }
 
 namespace {
@@ -91,7 +91,7 @@ template <bool ToWhite>
 void fadeWipe(TBitmapX& self, TRect rect, int32_t steps, int32_t wait, Control* control) {
   const TColor end = ToWhite ? 0xFFFFFF : 0x000000;
   if (!control) {
-    fxd::FillRect(self, rect, end, nullptr);
+    self.FillRect(rect, end, nullptr);
     return;
   }
   TEffectScope scope;
@@ -111,7 +111,7 @@ void fadeWipe(TBitmapX& self, TRect rect, int32_t steps, int32_t wait, Control* 
       fx::FadeBytes(area, copy->View(), k);
   };
   run.Frames(s + 1, draw, [] {});
-  run.Finish([&] { fxd::FillRect(self, rect, end, control); });
+  run.Finish([&] { self.FillRect(rect, end, control); });
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void TBitmapX::WipeFadeToWhite(TRect rect, int32_t steps, int32_t wait, Control*
 
 void TBitmapX::WipeRandomTiles(TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, color, nullptr);
+    FillRect(rect, color, nullptr);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
@@ -139,16 +139,16 @@ void TBitmapX::WipeRandomTiles(TRect rect, int32_t param, int32_t wait, TColor c
       const int64_t t = pick(c * rw, [&](int64_t i) { return used[i] == 0; });
       used[t] = 1;
       const int64_t x = a.l + p * (t % c), y = a.t + p * (t / c);
-      fxd::FillRect(*this, rect32(x, y, x + p, y + p), color, nullptr);
+      FillRect(rect32(x, y, x + p, y + p), color, nullptr);
     }
   };
-  run.Frames(c, draw, [&] { fxd::FillRect(*this, rect, color, control); });
+  run.Frames(c, draw, [&] { FillRect(rect, color, control); });
 }
 
 void TBitmapX::WipeRandomTilesBlend(TRect rect, int32_t param, int32_t wait, TColor color, int32_t stages,
                                     Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, color, nullptr);
+    FillRect(rect, color, nullptr);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
@@ -164,18 +164,18 @@ void TBitmapX::WipeRandomTilesBlend(TRect rect, int32_t param, int32_t wait, TCo
       const int64_t x = a.l + p * (t % c), y = a.t + p * (t / c);
       const TRect tile = rect32(x, y, x + p, y + p);
       if (count[t] < stages)
-        fxd::TintRect(*this, tile, color, alpha, nullptr);
+        TintRect(tile, color, alpha, false, nullptr);
       else
-        fxd::FillRect(*this, tile, color, nullptr);
+        FillRect(tile, color, nullptr);
       ++count[t];
     }
   };
-  run.FramesTimed(c * (stages + 1), run.Wait() / stages, draw, [&] { fxd::FillRect(*this, rect, color, control); });
+  run.FramesTimed(c * (stages + 1), run.Wait() / stages, draw, [&] { FillRect(rect, color, control); });
 }
 
 void TBitmapX::WipeDiagonalDarken(TRect rect, int32_t param, int32_t wait, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, 0, nullptr);
+    FillRect(rect, 0, nullptr);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
@@ -192,15 +192,15 @@ void TBitmapX::WipeDiagonalDarken(TRect rect, int32_t param, int32_t wait, Contr
       const int64_t xs[6] = {a.l + (f - r) * p,           a.l + (f - half - r) * p,
                              a.r - (f + 1 - r) * p,       a.r - (f - half + 1 - r) * p,
                              a.l + (f - quarter - q) * p, a.r - (f - quarter + 1 - q) * p};
-      for (int64_t x : xs) fxd::HalveBrightness(*this, rect32(x, y, x + p, y + p), nullptr);
+      for (int64_t x : xs) HalveBrightness(rect32(x, y, x + p, y + p), false, nullptr);
     }
   };
-  run.Frames(c + rw + half, draw, [&] { fxd::FillRect(*this, rect, 0, control); });
+  run.Frames(c + rw + half, draw, [&] { FillRect(rect, 0, control); });
 }
 
 void TBitmapX::WipeDither(TRect rect, int32_t param, int32_t wait, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, 0, nullptr);
+    FillRect(rect, 0, nullptr);
     return;
   }
   TEffectScope scope;
@@ -209,7 +209,7 @@ void TBitmapX::WipeDither(TRect rect, int32_t param, int32_t wait, Control* cont
   const TDitherSchedule& sched = DitherScheduleFor(param);
   const PixelView area = fx::SubView(View(), rect);
   auto draw = [&](int64_t s) { fx::DitherBlack(area, sched.Masks[s], rect.Top); };
-  run.Frames(sched.Steps, draw, [&] { fxd::FillRect(*this, rect, 0, control); });
+  run.Frames(sched.Steps, draw, [&] { FillRect(rect, 0, control); });
 }
 
 namespace {
@@ -218,7 +218,7 @@ enum class Blind { Right, Left, Down, Up };
 
 void blinds(TBitmapX& self, Blind dir, TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(self, rect, color, nullptr);
+    self.FillRect(rect, color, nullptr);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
@@ -234,15 +234,15 @@ void blinds(TBitmapX& self, Blind dir, TRect rect, int32_t param, int32_t wait, 
   auto line = [&](int64_t j) {
     const int64_t at = forward ? lo + j : hi - 1 - j;
     const TRect r = cols ? rect32(at, a.t, at + 1, a.b) : rect32(a.l, at, a.r, at + 1);
-    fxd::FillRect(self, r, color, nullptr);
+    self.FillRect(r, color, nullptr);
   };
   auto draw = [&](int64_t f) { fxg::blindLines(f, p, jLo, jHi, line); };
-  run.Frames(cells(extent, p) + p, draw, [&] { fxd::FillRect(self, rect, color, control); });
+  run.Frames(cells(extent, p) + p, draw, [&] { self.FillRect(rect, color, control); });
 }
 
 void bands(TBitmapX& self, bool rows, TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(self, rect, color, nullptr);
+    self.FillRect(rect, color, nullptr);
     return;
   }
   // Bands fill without a repaint of the run; every twelfth repaints, and the last.
@@ -259,9 +259,9 @@ void bands(TBitmapX& self, bool rows, TRect rect, int32_t param, int32_t wait, T
     used[b] = 1;
     const int64_t at = (rows ? a.t : a.l) + b * p;
     const TRect r = rows ? rect32(a.l, at, a.r, at + p) : rect32(at, a.t, at + p, a.b);
-    fxd::FillRect(self, r, color, (i + 1) % 12 == 1 ? control : nullptr);
+    self.FillRect(r, color, (i + 1) % 12 == 1 ? control : nullptr);
   };
-  run.Frames(n, draw, [&] { fxd::FillRect(self, rect, color, control); });
+  run.Frames(n, draw, [&] { self.FillRect(rect, color, control); });
   run.Finish([&] { control->Repaint(); });
 }
 
@@ -276,7 +276,7 @@ void TBitmapX::WipeRandomColumns(TRect r, int32_t p, int32_t w, TColor c, Contro
 
 void TBitmapX::WipeCurtain(TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, color, nullptr);
+    FillRect(rect, color, nullptr);
     return;
   }
   // Each column pair fills with its own repaint.
@@ -287,22 +287,21 @@ void TBitmapX::WipeCurtain(TRect rect, int32_t param, int32_t wait, TColor color
   const int64_t p = param < 1 ? 8 : param;
   const int64_t half = a.w() / 2, x0 = a.l + half;
   auto draw = [&](int64_t c) {
-    fxd::FillRect(*this, rect32(x0 + c * p, a.t, x0 + c * p + p, a.b), color, control);
-    fxd::FillRect(*this, rect32(x0 - p - c * p, a.t, x0 - c * p, a.b), color, control);
+    FillRect(rect32(x0 + c * p, a.t, x0 + c * p + p, a.b), color, control);
+    FillRect(rect32(x0 - p - c * p, a.t, x0 - c * p, a.b), color, control);
   };
-  run.Frames(cells(half, p), draw, [&] { fxd::FillRect(*this, rect, color, control); });
+  run.Frames(cells(half, p), draw, [&] { FillRect(rect, color, control); });
 }
 
 namespace {
 
-// A canvas on the picture for the region-clipped fills; its clip ends with it.
-struct PictureCanvas {
-  explicit PictureCanvas(TBitmapX& b, TColor color) : target(b.View()), canvas(target) {
-    canvas.brush = Brush{color, BrushStyle::Solid};
-  }
-  ViewTarget target;
-  Canvas canvas;
-};
+// The region-clipped fills go through the picture's canvas with a brush of the colour (which
+// the canvas keeps); the clip is put back to the whole picture after each.
+Canvas& brushCanvas(TBitmapX& b, TColor color) {
+  Canvas& c = b.GetCanvas();
+  c.brush = Brush{color, BrushStyle::Solid};
+  return c;
+}
 
 void circle(TBitmapX& self, bool out, TRect rect, int32_t param, int32_t wait, TColor color, int32_t innerRing,
             Control* control) {
@@ -317,17 +316,21 @@ void circle(TBitmapX& self, bool out, TRect rect, int32_t param, int32_t wait, T
   const int64_t p = param < 1 ? 8 : param;
   const int64_t n = fxg::ringCount(a, p);
   const int64_t last = std::max(innerRing, 0);
-  PictureCanvas pc(self, color);
+  Canvas& canvas = brushCanvas(self, color);
+  struct ClipReset {
+    Canvas& c;
+    ~ClipReset() { c.clearClip(); }
+  } reset{canvas};
   auto draw = [&](int64_t f) {
     const int64_t i = out ? f + 1 : n + 1 - f;
     if (a.empty()) return;
-    pc.canvas.selectClip(fxg::ring(a, p, i));
-    pc.canvas.fillRect(rect);
-    pc.canvas.clearClip();
+    canvas.selectClip(fxg::ring(a, p, i));
+    canvas.fillRect(rect);
+    canvas.clearClip();
   };
   run.Frames(out ? n + 1 : std::max<int64_t>(n + 2 - last, 0), draw, [&] {
-    pc.canvas.clearClip();
-    fxd::FillRect(self, rect, color, control);
+    canvas.clearClip();
+    self.FillRect(rect, color, control);
   });
 }
 
@@ -335,7 +338,7 @@ void circle(TBitmapX& self, bool out, TRect rect, int32_t param, int32_t wait, T
 
 void TBitmapX::WipeCircleOut(TRect rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, color, nullptr);
+    FillRect(rect, color, nullptr);
     return;
   }
   circle(*this, true, rect, param, wait, color, 1, control);
@@ -348,12 +351,16 @@ void TBitmapX::WipeCircleIn(TRect rect, int32_t param, int32_t wait, TColor colo
 
 void TBitmapX::WipeShatter(TRect rect, int32_t wait, TColor color, Control* control) {
   if (!control) {
-    fxd::FillRect(*this, rect, color, nullptr);
+    FillRect(rect, color, nullptr);
     return;
   }
   TEffectRun run(wipePolicy(), wait, control);
   const Area a(rect);
-  PictureCanvas pc(*this, color);
+  Canvas& canvas = brushCanvas(*this, color);
+  struct ClipReset {
+    Canvas& c;
+    ~ClipReset() { c.clearClip(); }
+  } reset{canvas};
   bool used[16] = {};
   auto draw = [&](int64_t) {
     const int64_t s = pick(16, [&](int64_t i) { return !used[i]; });
@@ -370,14 +377,14 @@ void TBitmapX::WipeShatter(TRect rect, int32_t wait, TColor color, Control* cont
       box.Right = std::max(box.Right, pts[i].X);
       box.Bottom = std::max(box.Bottom, pts[i].Y);
     }
-    pc.canvas.selectClip(Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)),
-                                         Region::FillRule::Winding));
-    pc.canvas.fillRect(box);
-    pc.canvas.clearClip();
+    canvas.selectClip(Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)),
+                                      Region::FillRule::Winding));
+    canvas.fillRect(box);
+    canvas.clearClip();
   };
   run.Frames(16, draw, [&] {
-    pc.canvas.clearClip();
-    fxd::FillRect(*this, rect, color, nullptr);
+    canvas.clearClip();
+    FillRect(rect, color, nullptr);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Cp932.h"
 #include "platform/Text.h"
+#include "testkit/Files.h"
 
 namespace kiro {
 namespace {
@@ -22,15 +23,8 @@ std::string hex(const std::string& s) {
 
 // What the iconv program makes of a UTF-8 text (an outside check of our conversion).
 std::string iconvProgram(const std::string& utf8) {
-  std::string quoted;  // inside single quotes, a quote is written '\''
-  for (char c : utf8) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  std::string cmd = "printf '%s' '" + quoted + "' | iconv -f UTF-8 -t CP932 | od -An -tx1 -v";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "?";
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
+  const std::string out = testkit::CommandOutput("printf '%s' " + testkit::ShellQuote(utf8) +
+                                                 " | iconv -f UTF-8 -t CP932 | od -An -tx1 -v");
   std::string words, w;
   for (char c : out) {
     if (c == ' ' || c == '\n') {

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/CommonEx.h"
 #include "platform/Paths.h"
+#include "testkit/Files.h"
 
 namespace kiro {
 namespace {
@@ -21,30 +21,17 @@ namespace fs = std::filesystem;
 // Each test works in a fresh folder of its own, which is also the current folder.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kiro-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ForgetPathListings();
-  }
-  void TearDown() override {
-    CloseSharedFile();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+  void SetUp() override { ForgetPathListings(); }
+  void TearDown() override { CloseSharedFile(); }
+
+  void put(const std::string& name, const std::string& bytes) { dir_.write(name, bytes); }
+  std::string get(const std::string& name) { return dir_.read(name); }
+  int sh(const std::string& cmd) {
+    return std::system(("cd " + testkit::ShellQuote(dir_.path()) + " && " + cmd).c_str());
   }
 
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  int sh(const std::string& cmd) { return std::system(("cd '" + dir_.string() + "' && " + cmd).c_str()); }
-
-  fs::path dir_, old_;
+  testkit::TempDir dir_{"files"};
+  testkit::CurrentDirGuard cwd_{dir_.path()};
 };
 
 TEST_F(FilesTest, ReadsStopAtTheEndAndLeaveTheRestOfTheBuffer) {
@@ -95,7 +82,7 @@ TEST_F(FilesTest, NegativeOffsetsAndSizesTouchNothing) {
   EXPECT_EQ(WriteFileAt("new.bin", "abcd", 4, -1), 0);
   EXPECT_EQ(WriteIntAt("new.bin", 7, -400), 0);
   EXPECT_EQ(WriteFileAt("new.bin", "abcd", -1, 0), 0);
-  EXPECT_FALSE(fs::exists(dir_ / "new.bin"));
+  EXPECT_FALSE(fs::exists(dir_.file("new.bin")));
   // An existing file: left as it was.
   put("old.bin", "0123");
   EXPECT_EQ(WriteFileAt("old.bin", "abcd", 4, -1), 0);
@@ -106,23 +93,23 @@ TEST_F(FilesTest, NegativeOffsetsAndSizesTouchNothing) {
 
 TEST_F(FilesTest, AReadOnlyFileIsMadeWritableBeforeAWrite) {
   put("ro.bin", "0123");
-  ASSERT_EQ(chmod((dir_ / "ro.bin").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.file("ro.bin").c_str(), 0444), 0);
   EXPECT_EQ(WriteFileAt("ro.bin", "ab", 2, 1), 2);
   EXPECT_EQ(get("ro.bin"), "0ab3");
   struct stat st {};
-  ASSERT_EQ(stat((dir_ / "ro.bin").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir_.file("ro.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u) << "only the owner's write permission is added";
 
-  ASSERT_EQ(chmod((dir_ / "ro.bin").c_str(), 0400), 0);
+  ASSERT_EQ(chmod(dir_.file("ro.bin").c_str(), 0400), 0);
   EXPECT_TRUE(MakeWritable("RO.BIN"));
-  ASSERT_EQ(stat((dir_ / "ro.bin").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir_.file("ro.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_TRUE(MakeWritable("ro.bin")) << "already writable";
   EXPECT_FALSE(MakeWritable("missing.bin"));
 }
 
 TEST_F(FilesTest, AFolderIsNoFile) {
-  fs::create_directory(dir_ / "Save");
+  fs::create_directory(dir_.file("Save"));
   EXPECT_FALSE(FileExistsNotDir("Save"));
   EXPECT_FALSE(FileExistsNotDir("save"));
   EXPECT_EQ(FileSizeOf("Save"), -1);
@@ -149,22 +136,22 @@ TEST_F(FilesTest, NamesAreTakenLiterally) {
   EXPECT_EQ(FileSizeOf("missing"), -1);
   // A new name may hold what a pattern would: it is a name like any other.
   EXPECT_EQ(WriteFileAt("star*.bin", "s", 1, 0), 1);
-  EXPECT_TRUE(fs::exists(dir_ / "star*.bin"));
+  EXPECT_TRUE(fs::exists(dir_.file("star*.bin")));
   EXPECT_FALSE(FileExistsNotDir("star?.bin"));
 }
 
 TEST_F(FilesTest, GamePathsFindFilesInAnyCaseAndCreateInTheCaseGiven) {
-  fs::create_directories(dir_ / "Data" / "BGM");
+  fs::create_directories(dir_.file("Data/BGM"));
   put("Data/SE.QDA", "se");
   put("Data/BGM/em01.DAT", "music");
   char buf[8] = {};
   EXPECT_EQ(ReadFileAt("DATA\\se.qda", buf, 8, 0), 2);
   EXPECT_EQ(std::string(buf, 2), "se");
   EXPECT_EQ(FileSizeOf("Data\\BGM\\EM01.dat"), 5);
-  EXPECT_EQ(FileSizeOf((dir_.string() + "\\data/bgm\\Em01.Dat")), 5) << "absolute, separators mixed";
+  EXPECT_EQ(FileSizeOf((dir_.path() + "\\data/bgm\\Em01.Dat")), 5) << "absolute, separators mixed";
   // A new file lands in the folder that exists, under the name as the game spells it.
   EXPECT_EQ(WriteIntAt("DATA\\SEQUENCE.DAR", 1, 0), 4);
-  EXPECT_TRUE(fs::exists(dir_ / "Data" / "SEQUENCE.DAR"));
+  EXPECT_TRUE(fs::exists(dir_.file("Data/SEQUENCE.DAR")));
   EXPECT_EQ(FileSizeOf("data\\sequence.dar"), 4) << "found at once after it was made";
 }
 
@@ -213,7 +200,7 @@ TEST_F(FilesTest, TheSharedStreamIsOneFileAtATime) {
 
   // A missing file is created.
   EXPECT_EQ(OpenSharedFile("fresh.bin", fmOpenReadWrite), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "fresh.bin"));
+  EXPECT_TRUE(fs::exists(dir_.file("fresh.bin")));
   EXPECT_EQ(ReadSharedFile(buf, 1, 0), 0);
   EXPECT_TRUE(CloseSharedFile());
   EXPECT_EQ(OpenSharedFile("second.bin", fmOpenRead), 1);

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/ArciveFileEx.h"
+#include "testkit/Files.h"
 #include "testkit/NafWriter.h"
 
 namespace kiro {
@@ -21,24 +19,12 @@ Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 class NafTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "naf_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
   std::string write(const NafWriter& w, const std::string& name = "A.NAF") {
-    std::string p = path(name);
+    std::string p = dir_.file(name);
     EXPECT_TRUE(w.write(p));
     return p;
   }
-  std::string writeRaw(const Bytes& b, const std::string& name = "A.NAF") {
-    std::string p = path(name);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-    return p;
-  }
+  std::string writeRaw(const Bytes& b, const std::string& name = "A.NAF") { return dir_.write(name, b); }
   static Bytes extract(const TNAF& a, const std::string& name) {
     int32_t size = -1;
     auto s = a.ExtractEntry(name, size);
@@ -48,7 +34,7 @@ class NafTest : public ::testing::Test {
     return s->Bytes();
   }
 
-  std::string dir_;
+  testkit::TempDir dir_{"naf"};
 };
 
 // One archive holding every lookup rule: case-folded names where the later duplicate wins,
@@ -176,8 +162,8 @@ TEST_F(NafTest, ClosedArchives) {
     std::string file;
   };
   std::vector<Case> cases;
-  cases.push_back({"missing file", path("NONE.NAF")});
-  cases.push_back({"a folder", dir_});
+  cases.push_back({"missing file", dir_.file("NONE.NAF")});
+  cases.push_back({"a folder", dir_.path()});
   for (size_t magic : {0, 8, 16}) {
     Bytes b = valid;
     b[magic] ^= 0x20;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "platform/Text.h"
+#include "testkit/Files.h"
 #include "testkit/HeadlessApp.h"
 #include "testkit/NafWriter.h"
 
@@ -18,21 +17,16 @@ namespace fs = std::filesystem;
 class PrjUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kiro-prj-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "DATA");
-    AppDir = dir.string() + "/";
+    fs::create_directories(dir.file("DATA"));
+    AppDir = dir.path() + "/";
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    AppDir.clear();
-  }
+  void TearDown() override { AppDir.clear(); }
   testkit::HeadlessApp h;
-  fs::path dir;
+  testkit::TempDir dir{"prj"};
 };
 
 TEST_F(PrjUtilsTest, ResolveDataFile) {
-  std::ofstream(dir / "DATA" / "SE.QDA") << "x";
+  dir.write("DATA/SE.QDA", "x");
   std::string full = "stale";
   ResolveDataFile("DATA\\SE.QDA", full);
   EXPECT_EQ(full, AppDir + "DATA\\SE.QDA");
@@ -52,7 +46,7 @@ TEST_F(PrjUtilsTest, ResolveDataFile) {
             "フォルダの内容が書き換わっている可能性があります。\r\r一旦中断しますので、確かめてみてください。");
 
   // AppDir as the service unit makes it: backslashes throughout, any case on disk.
-  std::string winDir = dir.string() + "/";
+  std::string winDir = dir.path() + "/";
   for (char& c : winDir)
     if (c == '/') c = '\\';
   AppDir = winDir;
@@ -61,7 +55,7 @@ TEST_F(PrjUtilsTest, ResolveDataFile) {
   EXPECT_EQ(h.backend().messages().size(), 1u);
 
   // A folder of that name is missing too.
-  fs::create_directories(dir / "DATA" / "BGM");
+  fs::create_directories(dir.file("DATA/BGM"));
   ResolveDataFile("DATA\\BGM", full);
   EXPECT_EQ(full, "");
   EXPECT_EQ(h.backend().messages().size(), 2u);
@@ -74,10 +68,10 @@ TEST_F(PrjUtilsTest, FindArchiveSearchOrder) {
   cg.add("ONLYCG", "ZQC", "cg");
   dot.setHeaderByte(0, 'x');  // a bad header: a closed archive
   dot.add("SHARED", "ZQC", "dot");
-  ASSERT_TRUE(basic.write((dir / "basic.naf").string()));
-  ASSERT_TRUE(cg.write((dir / "cg.naf").string()));
-  ASSERT_TRUE(dot.write((dir / "dot.naf").string()));
-  TNAF b((dir / "basic.naf").string()), c((dir / "cg.naf").string()), d((dir / "dot.naf").string());
+  ASSERT_TRUE(basic.write(dir.file("basic.naf")));
+  ASSERT_TRUE(cg.write(dir.file("cg.naf")));
+  ASSERT_TRUE(dot.write(dir.file("dot.naf")));
+  TNAF b(dir.file("basic.naf")), c(dir.file("cg.naf")), d(dir.file("dot.naf"));
   ASSERT_FALSE(d.Opened());
   // CG is opened before BasicCG at start, but searched after it.
   CGArchive = &c;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/QDArc.h"
+#include "testkit/Files.h"
 #include "testkit/QdaWriter.h"
 
 namespace kiro {
@@ -64,18 +62,8 @@ std::string notFound(const std::string& id) {
 
 class QdaFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "qda_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const Bytes& b, const std::string& name = "SE.QDA") {
-    std::string p = dir_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-    return p;
-  }
-  std::string dir_;
+  std::string write(const Bytes& b, const std::string& name = "SE.QDA") { return dir_.write(name, b); }
+  testkit::TempDir dir_{"qda"};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -416,12 +404,12 @@ TEST_F(QdaFiles, ShortAndMissingFiles) {
   EXPECT_EQ(h.Count, 0);
   EXPECT_THROW(LoadQDAEntry(p, "a"), EQDAError);
 
-  std::string missing = dir_ + "/NONE.QDA";
+  std::string missing = dir_.file("NONE.QDA");
   EXPECT_THROW(LoadQDAEntry(missing, "a"), EFOpenError);
   EXPECT_THROW(ReadQDAHeader(missing, h), EFOpenError);
   TQDAEntry e;
   EXPECT_THROW(ReadQDAEntryInfo(missing, 0, e), EFOpenError);
-  EXPECT_THROW(LoadQDAEntry(dir_, "a"), EFOpenError);  // a folder is no archive file
+  EXPECT_THROW(LoadQDAEntry(dir_.path(), "a"), EFOpenError);  // a folder is no archive file
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "testkit/Files.h"
 
 namespace kiro {
 namespace {
@@ -129,14 +129,7 @@ TEST(CommonMemoryStream, FailureGivesTheCreateError) {
 
 // Another program, not ours, opens the block by the game's name.
 std::string python(const std::string& code) {
-  std::string cmd = "python3 -c '" + code + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "?";
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
+  return testkit::CommandOutput("python3 -c " + testkit::ShellQuote(code) + " 2>&1");
 }
 
 TEST(CommonMemoryStream, AnOutsideProgramSeesWhatWeWrote) {

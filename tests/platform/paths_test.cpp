@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/Paths.h"
 #include "platform/SharedMemory.h"
 #include "platform/Text.h"
+#include "testkit/Files.h"
 
 namespace kiro {
 namespace {
@@ -18,35 +16,19 @@ namespace fs = std::filesystem;
 
 // CP932 bytes of a UTF-8 text as the iconv program makes them (not our own conversion).
 std::string iconvCp932(const std::string& utf8) {
-  std::string cmd = "printf '%s' '" + utf8 + "' | iconv -f UTF-8 -t CP932";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
+  return testkit::CommandOutput("printf '%s' " + testkit::ShellQuote(utf8) + " | iconv -f UTF-8 -t CP932");
 }
 
+// Each test works in a fresh folder of its own, which is also the current folder.
 class PathsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kiro-paths-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ForgetPathListings();
+  void SetUp() override { ForgetPathListings(); }
+  void touch(const std::string& p) {
+    fs::create_directories(fs::path(dir_.file(p)).parent_path());
+    dir_.write(p, "x");
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  void touch(const fs::path& p) {
-    fs::create_directories((dir_ / p).parent_path());
-    std::ofstream(dir_ / p) << "x";
-  }
-  fs::path dir_, old_;
+  testkit::TempDir dir_{"paths"};
+  testkit::CurrentDirGuard cwd_{dir_.path()};
 };
 
 TEST_F(PathsTest, ComponentsMatchInAnyCase) {
@@ -66,7 +48,7 @@ TEST_F(PathsTest, ComponentsMatchInAnyCase) {
       {"", "."},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.game), c.host) << c.game;
-  EXPECT_EQ(ResolvePath(dir_.string() + "\\DATA\\se.qda"), dir_.string() + "/Data/SE.QDA");
+  EXPECT_EQ(ResolvePath(dir_.path() + "\\DATA\\se.qda"), dir_.path() + "/Data/SE.QDA");
   EXPECT_EQ(ResolvePath("/"), "/");
   const char withNul[] = "Data\\SE.QDA\0\\..\\x";
   EXPECT_EQ(ResolvePath(std::string(withNul, sizeof withNul - 1)), "Data/SE.QDA") << "ends at NUL";
@@ -91,7 +73,7 @@ TEST_F(PathsTest, ListingsAreReadAgainWhenALookupMisses) {
   // A folder renamed after the listing that holds it was read is found under its new name.
   touch("Music/m.bin");
   EXPECT_EQ(ResolvePath("MUSIC"), "Music");
-  fs::rename(dir_ / "Music", dir_ / "mUSIC");
+  fs::rename(dir_.file("Music"), dir_.file("mUSIC"));
   EXPECT_EQ(ResolvePath("music\\M.BIN"), "mUSIC/m.bin");
 }
 
@@ -120,7 +102,7 @@ TEST_F(PathsTest, AFolderNameCp932CannotHoldIsMatchedByteForByte) {
   // "josé" is not CP932; a program folder of that name reaches us as its own UTF-8 bytes.
   touch("josé/DATA/cg.naf");
   EXPECT_EQ(ResolvePath("jos\xC3\xA9\\data\\CG.NAF"), "josé/DATA/cg.naf");
-  EXPECT_EQ(ResolvePath(dir_.string() + "/jos\xC3\xA9/Data/cg.naf"), dir_.string() + "/josé/DATA/cg.naf");
+  EXPECT_EQ(ResolvePath(dir_.path() + "/jos\xC3\xA9/Data/cg.naf"), dir_.path() + "/josé/DATA/cg.naf");
   // Bytes that are no text at all pass as they are.
   EXPECT_EQ(ResolvePath("bad\x81"), "bad\x81");
 }
@@ -128,9 +110,9 @@ TEST_F(PathsTest, AFolderNameCp932CannotHoldIsMatchedByteForByte) {
 TEST_F(PathsTest, RelativePathsFollowTheCurrentFolder) {
   touch("one/File.txt");
   touch("two/FILE.TXT");
-  fs::current_path(dir_ / "one");
+  fs::current_path(dir_.file("one"));
   EXPECT_EQ(ResolvePath("file.txt"), "File.txt");
-  fs::current_path(dir_ / "two");
+  fs::current_path(dir_.file("two"));
   EXPECT_EQ(ResolvePath("file.txt"), "FILE.TXT");
   EXPECT_EQ(ResolvePath("..\\ONE\\file.TXT"), "../one/File.txt");
 }

@@ -1,13 +1,10 @@
 // Pictures from archive entries: the decoder by the entry's type tag, compared exactly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "core/ArciveFileEx.h"
 #include "presentation/ZQGraphicBM.h"
 #include "testkit/BmpWriter.h"
+#include "testkit/Files.h"
 #include "testkit/NafWriter.h"
 #include "testkit/ZqcWriter.h"
 
@@ -27,9 +24,6 @@ Bytes Bmp(int32_t w) { return testkit::WriteBmp(w, 1, Bytes(static_cast<size_t>(
 class Archive : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kiro_naf_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     testkit::NafWriter w;
     w.add("PZQC", "ZQC", Zqc(2, false));
     w.add("PZQA", "ZQA", Zqc(3, true));
@@ -46,12 +40,11 @@ class Archive : public ::testing::Test {
       testkit::PutI32(b, testkit::zqc::kAlphaPackedSize, 1000);
       return b;
     }());
-    ASSERT_TRUE(w.write(dir_ + "/CG.NAF"));
-    naf_ = std::make_unique<TNAF>(dir_ + "/CG.NAF");
+    ASSERT_TRUE(w.write(dir_.file("CG.NAF")));
+    naf_ = std::make_unique<TNAF>(dir_.file("CG.NAF"));
     ASSERT_TRUE(naf_->Opened());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string dir_;
+  testkit::TempDir dir_{"archive"};
   std::unique_ptr<TNAF> naf_;
 };
 
@@ -87,7 +80,7 @@ TEST_F(Archive, MissingEntriesAndArchivesGiveEmptyBitmaps) {
   EXPECT_TRUE(TBitmapX::CreateFromArchiveIndex(naf_.get(), -1)->Empty());
   EXPECT_TRUE(TBitmapX::CreateFromArchiveIndex(naf_.get(), naf_->Count())->Empty());
   EXPECT_TRUE(TBitmapX::CreateFromArchiveIndex(nullptr, 0)->Empty());
-  TNAF closed(dir_ + "/MISSING.NAF");
+  TNAF closed(dir_.file("MISSING.NAF"));
   EXPECT_TRUE(TBitmapX::CreateFromArchive(&closed, "PZQC")->Empty());
   EXPECT_TRUE(TBitmapX::CreateFromArchiveIndex(&closed, 0)->Empty());
 

@@ -2,17 +2,16 @@
 // own bitmaps and its own decode as the reference, and damaged files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 
 #include "core/Streams.h"
 #include "presentation/ZQGraphicBM.h"
 #include "testkit/BmpWriter.h"
+#include "testkit/Files.h"
 
 namespace kiro {
 namespace {
@@ -380,31 +379,17 @@ class ImageMagick : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
-    char tmpl[] = "/tmp/kiro_bmp_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  static void Save(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-  static Bytes Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
   }
   static bool Run(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()) == 0; }
   // ImageMagick's decode, turned into blue, green, red.
   Bytes Reference(const std::string& bmp) {
     const std::string out = bmp + ".rgb";
-    if (!Run("convert '" + bmp + "' -depth 8 rgb:'" + out + "'")) return {};
-    Bytes rgb = Read(out);
+    if (!Run("convert " + testkit::ShellQuote(bmp) + " -depth 8 rgb:" + testkit::ShellQuote(out))) return {};
+    Bytes rgb = testkit::ReadFileBytes(out);
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
     return rgb;
   }
-  std::string dir_;
+  testkit::TempDir dir_{"bmp"};
 };
 
 // A picture of W x H from 8-bit noise with areas of one colour, as raw RGB for convert.
@@ -420,10 +405,11 @@ std::string NoiseRgb(std::mt19937& rng, int w, int h) {
 TEST_F(ImageMagick, ItsBitmapsReadAsItReadsThem) {
   std::mt19937 rng(63);
   const int w = 37, h = 23;  // odd, so every depth pads its rows
-  const std::string src = path("src.rgb");
+  const std::string src = dir_.file("src.rgb");
   const std::string raw = NoiseRgb(rng, w, h);
-  Save(src, Bytes(raw.begin(), raw.end()));
-  const std::string in = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:'" + src + "' ";
+  testkit::WriteFileBytes(src, raw);
+  const std::string in = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                         " -depth 8 rgb:" + testkit::ShellQuote(src) + " ";
   struct Case {
     const char* name;
     const char* args;
@@ -447,9 +433,9 @@ TEST_F(ImageMagick, ItsBitmapsReadAsItReadsThem) {
     std::string name = c.name;
     for (char& ch : name)
       if (ch == ' ') ch = '_';
-    const std::string bmp = path(name + ".bmp");
-    ASSERT_TRUE(Run(in + c.args + "'" + bmp + "'")) << c.name;
-    const Bytes file = Read(bmp);
+    const std::string bmp = dir_.file(name + ".bmp");
+    ASSERT_TRUE(Run(in + c.args + testkit::ShellQuote(bmp))) << c.name;
+    const Bytes file = testkit::ReadFileBytes(bmp);
     ASSERT_GT(file.size(), 54u);
     const uint32_t header = file[14] | file[15] << 8;
     ASSERT_EQ(header, static_cast<uint32_t>(c.header)) << c.name;
@@ -471,8 +457,8 @@ TEST_F(ImageMagick, ItReadsTheWritersBitmapsAsWeDo) {
   int k = 0;
   for (const Variant& v : Variants()) {
     const Picture p = RandomPicture(rng, 29, 11, v.o.bits);
-    const std::string bmp = path("w" + std::to_string(k++) + ".bmp");
-    Save(bmp, testkit::WriteBmp(p.w, p.h, p.pixels, p.palette, v.o));
+    const std::string bmp = dir_.file("w" + std::to_string(k++) + ".bmp");
+    testkit::WriteFileBytes(bmp, testkit::WriteBmp(p.w, p.h, p.pixels, p.palette, v.o));
     auto b = TBitmapX::CreateFromFile(bmp);
     ASSERT_EQ(b->W(), 29) << Describe(v);
     EXPECT_EQ(Pixels(*b), Reference(bmp)) << Describe(v);

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "core/Resources.h"
 #include "presentation/ZQGraphicBM.h"
 #include "testkit/BmpWriter.h"
+#include "testkit/Files.h"
 #include "testkit/ZqcWriter.h"
 
 namespace kiro {
@@ -30,18 +29,7 @@ Bytes SmallBmp() { return testkit::WriteBmp(1, 1, {7, 8, 9}, {}); }
 
 class Loaders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kiro_load_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string put(const std::string& name, const Bytes& b) {
-    const std::string p = dir_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return p;
-  }
-  std::string dir_;
+  testkit::TempDir dir_{"load"};
 };
 
 TEST_F(Loaders, LooseFilesByExtension) {
@@ -63,20 +51,20 @@ TEST_F(Loaders, LooseFilesByExtension) {
       {"i.bmp", {}, 0, false},
   };
   for (const Case& c : cases) {
-    auto b = TBitmapX::CreateFromFile(put(c.name, c.data));
+    auto b = TBitmapX::CreateFromFile(dir_.write(c.name, c.data));
     EXPECT_EQ(b->W(), c.width) << c.name;
     EXPECT_EQ(b->HasAlpha(), c.alpha) << c.name;
   }
-  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_ + "/missing.zqc")->Empty());
-  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_)->Empty());
-  ASSERT_EQ(mkdir((dir_ + "/dir.zqc").c_str(), 0700), 0);
-  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_ + "/dir.zqc")->Empty());
+  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_.file("missing.zqc"))->Empty());
+  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_.path())->Empty());
+  ASSERT_EQ(mkdir(dir_.file("dir.zqc").c_str(), 0700), 0);
+  EXPECT_TRUE(TBitmapX::CreateFromFile(dir_.file("dir.zqc"))->Empty());
 
   // LoadZqcFromFile on a bitmap with a picture: a missing file changes nothing.
   auto b = TBitmapX::CreateSize(3, 3, 0x00FF00);
-  b->LoadZqcFromFile(dir_ + "/missing.zqc");
+  b->LoadZqcFromFile(dir_.file("missing.zqc"));
   EXPECT_EQ(b->W(), 3);
-  b->LoadZqcFromFile(dir_ + "/b.ZQA");
+  b->LoadZqcFromFile(dir_.file("b.ZQA"));
   EXPECT_EQ(b->W(), 2);
   EXPECT_TRUE(b->HasAlpha());
 }
@@ -186,11 +174,6 @@ TEST(Strips, DigitsReadAsDrawn) {
     }
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
 // The built-in bytes are the files in resources/strips, and those are what the generator
 // writes (when Python is at hand to run it).
 TEST_F(Loaders, StripsAreTheGeneratorsOutput) {
@@ -198,14 +181,16 @@ TEST_F(Loaders, StripsAreTheGeneratorsOutput) {
     const uint8_t* data = nullptr;
     size_t size = 0;
     ASSERT_TRUE(FindResourceData(s.name, "ZQBMP", data, size));
-    const Bytes file = ReadFile(std::string(KIRO_TEST_SRC_DIR) + "/resources/strips/" + s.name + ".bmp");
+    const Bytes file = testkit::ReadFileBytes(std::string(KIRO_TEST_SRC_DIR) + "/resources/strips/" + s.name + ".bmp");
     EXPECT_EQ(Bytes(data, data + size), file) << s.name;
   }
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
-  ASSERT_EQ(std::system(("python3 '" KIRO_TEST_SRC_DIR "/resources/strips/make_strips.py' '" + dir_ + "'").c_str()), 0);
+  const std::string make = "python3 " + testkit::ShellQuote(KIRO_TEST_SRC_DIR "/resources/strips/make_strips.py") +
+                           " " + testkit::ShellQuote(dir_.path());
+  ASSERT_EQ(std::system(make.c_str()), 0);
   for (const Strip& s : kStrips)
-    EXPECT_EQ(ReadFile(dir_ + "/" + s.name + ".bmp"),
-              ReadFile(std::string(KIRO_TEST_SRC_DIR) + "/resources/strips/" + s.name + ".bmp"))
+    EXPECT_EQ(testkit::ReadFileBytes(dir_.file(std::string(s.name) + ".bmp")),
+              testkit::ReadFileBytes(std::string(KIRO_TEST_SRC_DIR) + "/resources/strips/" + s.name + ".bmp"))
         << s.name << ": run resources/strips/make_strips.py";
 }
 
@@ -214,11 +199,12 @@ TEST_F(Loaders, StripsReadAsImageMagickReadsThem) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
   for (const Strip& s : kStrips) {
     const std::string bmp = std::string(KIRO_TEST_SRC_DIR) + "/resources/strips/" + s.name + ".bmp";
-    const Bytes file = ReadFile(bmp);
+    const Bytes file = testkit::ReadFileBytes(bmp);
     ASSERT_EQ(file[28], 4) << s.name;
-    const std::string out = dir_ + "/" + s.name + ".rgb";
-    ASSERT_EQ(std::system(("convert '" + bmp + "' -depth 8 rgb:'" + out + "'").c_str()), 0);
-    const Bytes rgb = ReadFile(out);
+    const std::string out = dir_.file(std::string(s.name) + ".rgb");
+    const std::string convert = "convert " + testkit::ShellQuote(bmp) + " -depth 8 rgb:" + testkit::ShellQuote(out);
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    const Bytes rgb = testkit::ReadFileBytes(out);
     auto b = TBitmapX::CreateFromResource(s.name, "ZQBMP");
     ASSERT_EQ(rgb.size(), static_cast<size_t>(3 * b->W() * b->H()));
     for (int32_t y = 0; y < b->H(); ++y)

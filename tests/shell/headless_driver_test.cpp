@@ -1,20 +1,13 @@
 // Runs the real program on the headless backend with an input script.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "testkit/Files.h"
 #include "testkit/Png.h"
 
 namespace kiro {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;
@@ -23,31 +16,18 @@ struct Outcome {
 
 class HeadlessDriver : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("kiro-driver-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   Outcome run(const std::string& inputFile) {
-    std::string errFile = (dir / "stderr.txt").string();
-    std::string cmd = "cd '" + dir.string() + "' && KIROBANTO_BACKEND=headless KIROBANTO_INPUT='" + inputFile +
-                      "' '" KIRO_TEST_BIN_DIR "/kirobanto' 2>'" + errFile + "'";
+    std::string errFile = dir.file("stderr.txt");
+    std::string cmd = "cd " + testkit::ShellQuote(dir.path()) +
+                      " && KIROBANTO_BACKEND=headless KIROBANTO_INPUT=" + testkit::ShellQuote(inputFile) + " " +
+                      testkit::ShellQuote(KIRO_TEST_BIN_DIR "/kirobanto") + " 2>" + testkit::ShellQuote(errFile);
     Outcome r;
-    int s = std::system(cmd.c_str());
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    testkit::CommandOutput(cmd, &r.status);
+    r.err = testkit::ReadFileText(errFile);
     return r;
   }
-  std::string write(const std::string& name, const std::string& text) {
-    fs::path p = dir / name;
-    std::ofstream(p) << text;
-    return p.string();
-  }
-  fs::path dir;
+  std::string write(const std::string& name, const std::string& text) { return dir.write(name, text); }
+  testkit::TempDir dir{"driver"};
 };
 
 TEST_F(HeadlessDriver, ShotAndQuit) {
@@ -55,7 +35,7 @@ TEST_F(HeadlessDriver, ShotAndQuit) {
   Outcome r = run(input);
   EXPECT_EQ(r.status, 0) << r.err;
   testkit::PngImage png;
-  ASSERT_TRUE(testkit::ReadPng((dir / "shot.png").string(), png));
+  ASSERT_TRUE(testkit::ReadPng(dir.file("shot.png"), png));
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
   // The start picture: eight colour bars over a grey ramp. Bar 1 is blue only, bar 4 red only.
@@ -79,7 +59,7 @@ TEST_F(HeadlessDriver, BadLineStopsTheRunNamingFileAndLine) {
 }
 
 TEST_F(HeadlessDriver, MissingAndEmptyInput) {
-  Outcome missing = run((dir / "none.txt").string());
+  Outcome missing = run(dir.file("none.txt"));
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;

@@ -1,17 +1,12 @@
 // kirotool end to end: the built program on archives from the test kit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/Cp932.h"
+#include "testkit/Files.h"
 #include "testkit/NafWriter.h"
 #include "testkit/QdaWriter.h"
 
@@ -21,9 +16,8 @@ namespace {
 using testkit::BpeBlock;
 using testkit::NafWriter;
 using testkit::QdaWriter;
+using testkit::ShellQuote;
 using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 struct Result {
   int status = -1;
@@ -33,42 +27,19 @@ struct Result {
 
 class Kirotool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "kirotool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  static std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-  static std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  static Bytes readBytes(const std::string& p) { return bytesOf(slurp(p)); }
-  void writeBytes(const std::string& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-  }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
   // Runs a shell command line; its status, standard output and standard error.
   Result shell(const std::string& line) {
     Result r;
-    std::string out = path("stdout"), err = path("stderr");
-    int rc = std::system((line + " >" + quote(out) + " 2>" + quote(err)).c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    std::string err = path("stderr");
+    r.out = testkit::CommandOutput(line + " 2>" + ShellQuote(err), &r.status);
+    r.err = testkit::ReadFileText(err);
     return r;
   }
   Result kirotool(const std::vector<std::string>& args) {
-    std::string line = quote(KIRO_TEST_BIN_DIR "/kirotool");
-    for (const std::string& a : args) line += " " + quote(a);
+    std::string line = ShellQuote(KIRO_TEST_BIN_DIR "/kirotool");
+    for (const std::string& a : args) line += " " + ShellQuote(a);
     return shell(line);
   }
   // A failure: status 1 and exactly one line on stderr.
@@ -80,7 +51,7 @@ class Kirotool : public ::testing::Test {
     EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
   }
 
-  std::string dir_;
+  testkit::TempDir dir_{"kirotool"};
 };
 
 TEST_F(Kirotool, NafListAndExtract) {
@@ -109,7 +80,7 @@ TEST_F(Kirotool, NafListAndExtract) {
     r = kirotool({"naf", "extract", naf, c.name, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(out), c.bytes);
+    EXPECT_EQ(testkit::ReadFileText(out), c.bytes);
   }
 
   NafWriter good;
@@ -129,8 +100,8 @@ TEST_F(Kirotool, NafFailures) {
   ASSERT_TRUE(w.write(naf));
   Bytes bad = w.bytes();
   bad[8] = 'x';
-  writeBytes(path("BAD.NAF"), bad);
-  writeBytes(path("SHORT.NAF"), Bytes(10, 0x33));
+  dir_.write("BAD.NAF", bad);
+  dir_.write("SHORT.NAF", Bytes(10, 0x33));
   std::string out = path("out.bin");
 
   expectFailure(kirotool({"naf", "list", path("NONE.NAF")}), "no such file");
@@ -176,11 +147,11 @@ TEST_F(Kirotool, QdaListAndExtract) {
     std::string out = path("out.bin");
     r = kirotool({"qda", "extract", qda, "CLICK.WAV", out});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(out), text);
+    EXPECT_EQ(testkit::ReadFileText(out), text);
     ASSERT_EQ(kirotool({"qda", "extract", qda, "noise.wav", out}).status, 0);
-    EXPECT_EQ(readBytes(out), noise);
+    EXPECT_EQ(testkit::ReadFileBytes(out), noise);
     ASSERT_EQ(kirotool({"qda", "extract", qda, "爆発.WAV", out}).status, 0);
-    EXPECT_EQ(slurp(out), "boom");
+    EXPECT_EQ(testkit::ReadFileText(out), "boom");
   }
 }
 
@@ -219,22 +190,22 @@ TEST_F(Kirotool, QdaFailures) {
 // A sound file that nobody here wrote goes through both archive formats unchanged.
 TEST_F(Kirotool, WaveFromSoxThroughBothArchives) {
   std::string wav = path("tone.wav");
-  Result made = shell("sox -n -r 22050 -c 2 -b 16 " + quote(wav) + " synth 1.5 sine 440 sine 660 tremolo 5 40");
+  Result made = shell("sox -n -r 22050 -c 2 -b 16 " + ShellQuote(wav) + " synth 1.5 sine 440 sine 660 tremolo 5 40");
   ASSERT_EQ(made.status, 0) << "sox is needed (bash build.sh test installs it): " << made.err;
-  Bytes wave = readBytes(wav);
+  Bytes wave = testkit::ReadFileBytes(wav);
   ASSERT_GT(wave.size(), 100000u);
 
   QdaWriter q;
   q.add("Tone.wav", wave);
   ASSERT_TRUE(q.write(path("SE.QDA")));
   ASSERT_EQ(kirotool({"qda", "extract", path("SE.QDA"), "tone.wav", path("fromqda.wav")}).status, 0);
-  EXPECT_EQ(shell("cmp " + quote(wav) + " " + quote(path("fromqda.wav"))).status, 0);
+  EXPECT_EQ(shell("cmp " + ShellQuote(wav) + " " + ShellQuote(path("fromqda.wav"))).status, 0);
 
   NafWriter n;
   n.add("Tone", "WAV", wave);
   ASSERT_TRUE(n.write(path("SND.NAF")));
   ASSERT_EQ(kirotool({"naf", "extract", path("SND.NAF"), "TONE", path("fromnaf.wav")}).status, 0);
-  EXPECT_EQ(shell("cmp " + quote(wav) + " " + quote(path("fromnaf.wav"))).status, 0);
+  EXPECT_EQ(shell("cmp " + ShellQuote(wav) + " " + ShellQuote(path("fromnaf.wav"))).status, 0);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // kirotool picture: loose files and archive entries to PNG, and its one-line failures.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "testkit/BmpWriter.h"
+#include "testkit/Files.h"
 #include "testkit/NafWriter.h"
 #include "testkit/Png.h"
 #include "testkit/ZqcWriter.h"
@@ -19,31 +15,20 @@ namespace kiro {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testkit::ShellQuote;
 
 class PictureTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kiro_pic_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string put(const std::string& name, const Bytes& b) {
-    const std::string p = dir_ + "/" + name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    return p;
-  }
   // Runs kirotool with the arguments; the exit status and what it wrote to stderr.
   int run(const std::string& args, std::string* err = nullptr) {
-    const std::string cmd = std::string(KIRO_TEST_BIN_DIR) + "/kirotool " + args + " 2>'" + dir_ + "/err'";
-    const int status = std::system(cmd.c_str());
-    if (err) {
-      std::ifstream f(dir_ + "/err");
-      *err = std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = -1;
+    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " " + args + " 2>" + arg("err"), &status);
+    if (err) *err = dir_.read("err");
+    return status;
   }
-  std::string dir_;
+  // The file NAME in the test's folder, as one shell word.
+  std::string arg(const std::string& name) const { return ShellQuote(dir_.file(name)); }
+  testkit::TempDir dir_{"pic"};
 };
 
 // 3 x 2, every pixel different; a ZQA adds an alpha map.
@@ -75,37 +60,36 @@ void ExpectPng(const std::string& path, const testkit::ZqcImage& img) {
 
 TEST_F(PictureTool, LooseFilesAndArchiveEntries) {
   const testkit::ZqcImage plain = Picture(false), alpha = Picture(true);
-  const std::string zqc = put("p.zqc", testkit::WriteZqc(plain));
-  ASSERT_EQ(run("picture '" + zqc + "' '" + dir_ + "/a.png'"), 0);
-  ExpectPng(dir_ + "/a.png", plain);
+  const std::string zqc = dir_.write("p.zqc", testkit::WriteZqc(plain));
+  ASSERT_EQ(run("picture " + ShellQuote(zqc) + " " + arg("a.png")), 0);
+  ExpectPng(dir_.file("a.png"), plain);
 
-  const std::string bmp = put("p.bmp", testkit::WriteBmp(3, 2, plain.bgr, {}));
-  ASSERT_EQ(run("picture '" + bmp + "' '" + dir_ + "/b.png'"), 0);
-  ExpectPng(dir_ + "/b.png", plain);
+  const std::string bmp = dir_.write("p.bmp", testkit::WriteBmp(3, 2, plain.bgr, {}));
+  ASSERT_EQ(run("picture " + ShellQuote(bmp) + " " + arg("b.png")), 0);
+  ExpectPng(dir_.file("b.png"), plain);
 
   testkit::NafWriter w;
   w.add("WITHALPHA", "ZQA", testkit::WriteZqc(alpha));
   w.add("ABMP", "BMP", testkit::WriteBmp(3, 2, plain.bgr, {}));
   w.add("ODD", "XYZ", testkit::WriteZqc(plain));
   w.add("BROKEN", "ZQC", Bytes{'Z', 'Q', 'C', '1', 1, 2});
-  ASSERT_TRUE(w.write(dir_ + "/CG.NAF"));
-  ASSERT_EQ(run("picture '" + dir_ + "/CG.NAF:withalpha' '" + dir_ + "/c.png'"), 0);
-  ExpectPng(dir_ + "/c.png", alpha);
-  ASSERT_EQ(run("picture '" + dir_ + "/CG.NAF:ABMP' '" + dir_ + "/d.png'"), 0);
-  ExpectPng(dir_ + "/d.png", plain);
+  ASSERT_TRUE(w.write(dir_.file("CG.NAF")));
+  ASSERT_EQ(run("picture " + arg("CG.NAF:withalpha") + " " + arg("c.png")), 0);
+  ExpectPng(dir_.file("c.png"), alpha);
+  ASSERT_EQ(run("picture " + arg("CG.NAF:ABMP") + " " + arg("d.png")), 0);
+  ExpectPng(dir_.file("d.png"), plain);
 
   // Each failure: status 1 and one line.
   const std::string failures[] = {
-      "'" + dir_ + "/CG.NAF:MISSING'", "'" + dir_ + "/CG.NAF:ODD'",   "'" + dir_ + "/CG.NAF:BROKEN'",
-      "'" + dir_ + "/NONE.NAF:X'",     "'" + dir_ + "/p.zqc.nothere'", "'" + put("bad.bmp", Bytes{'B', 'M'}) + "'",
-      "'" + zqc + ":X'",
+      arg("CG.NAF:MISSING"), arg("CG.NAF:ODD"),    arg("CG.NAF:BROKEN"), arg("NONE.NAF:X"),
+      arg("p.zqc.nothere"),  ShellQuote(dir_.write("bad.bmp", Bytes{'B', 'M'})), ShellQuote(zqc + ":X"),
   };
   for (const std::string& src : failures) {
     std::string err;
-    EXPECT_EQ(run("picture " + src + " '" + dir_ + "/x.png'", &err), 1) << src;
+    EXPECT_EQ(run("picture " + src + " " + arg("x.png"), &err), 1) << src;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << src << ": " << err;
     EXPECT_EQ(err.rfind("kirotool: ", 0), 0u) << err;
-    EXPECT_FALSE(std::ifstream(dir_ + "/x.png").good()) << src;
+    EXPECT_FALSE(std::ifstream(dir_.file("x.png")).good()) << src;
   }
   EXPECT_EQ(run("picture only-one-argument"), 2);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CommonEx.h"
+#include "platform/Text.h"
 #include "tools/kirotool/Command.h"
 
 namespace kiro::tool {
@@ -34,6 +36,25 @@ KirotoolCommand::KirotoolCommand(const char* name, const char* usage, CommandFn 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kirotool: %s\n", message.c_str());
   return 1;
+}
+
+bool WriteLocalFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool GameFileArgument(const std::string& file, std::string& path, std::string& why) {
+  if (!Utf8ToCp932(file, path)) {
+    why = file + ": the name has characters the game's code page cannot hold";
+    return false;
+  }
+  if (!FileExistsNotDir(path)) {
+    why = file + ": no such file";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kiro::tool

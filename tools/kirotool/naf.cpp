@@ -13,32 +13,9 @@
 namespace kiro::tool {
 namespace {
 
-// Command-line text is UTF-8; the reader takes CP932 names and paths.
-bool toGame(const std::string& utf8, std::string& cp932) { return Utf8ToCp932(utf8, cp932); }
-
-bool writeFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-// The archive, or a message saying why there is none.
-bool open(const std::string& file, std::string& path, std::string& why) {
-  if (!toGame(file, path)) {
-    why = file + ": the name has characters the game's code page cannot hold";
-    return false;
-  }
-  if (!FileExistsNotDir(path)) {
-    why = file + ": no such file";
-    return false;
-  }
-  return true;
-}
-
 int list(const std::string& file) {
   std::string path, why;
-  if (!open(file, path, why)) return Fail(why);
+  if (!GameFileArgument(file, path, why)) return Fail(why);
   TNAF naf(path);
   if (!naf.Opened()) return Fail(file + ": not a NAF archive");
   int32_t outside = 0;
@@ -59,16 +36,16 @@ int list(const std::string& file) {
 
 int extract(const std::string& file, const std::string& entry, const std::string& out) {
   std::string path, why, name;
-  if (!open(file, path, why)) return Fail(why);
+  if (!GameFileArgument(file, path, why)) return Fail(why);
   TNAF naf(path);
   if (!naf.Opened()) return Fail(file + ": not a NAF archive");
   std::string type;
   int32_t offset = 0, size = 0;
-  if (!toGame(entry, name) || naf.GetEntryInfo(name, type, offset, size) < 0)
+  if (!Utf8ToCp932(entry, name) || naf.GetEntryInfo(name, type, offset, size) < 0)
     return Fail(file + ": no entry named " + entry);
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (!naf.ReadEntryData(name, data.data(), size)) return Fail(file + ": entry " + entry + " is cut short");
-  if (!writeFile(out, data.data(), data.size())) return Fail(out + ": cannot write");
+  if (!WriteLocalFile(out, data.data(), data.size())) return Fail(out + ": cannot write");
   return 0;
 }
 

@@ -13,25 +13,6 @@
 namespace kiro::tool {
 namespace {
 
-bool writeFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-bool open(const std::string& file, std::string& path, std::string& why) {
-  if (!Utf8ToCp932(file, path)) {
-    why = file + ": the name has characters the game's code page cannot hold";
-    return false;
-  }
-  if (!FileExistsNotDir(path)) {
-    why = file + ": no such file";
-    return false;
-  }
-  return true;
-}
-
 // The reader's messages are CP932.
 int failWith(const std::string& file, const std::exception& e) {
   return Fail(file + ": " + Cp932ToUtf8Lossy(e.what()));
@@ -39,7 +20,7 @@ int failWith(const std::string& file, const std::exception& e) {
 
 int list(const std::string& file) {
   std::string path, why;
-  if (!open(file, path, why)) return Fail(why);
+  if (!GameFileArgument(file, path, why)) return Fail(why);
   try {
     TQDAHeader h;
     ReadQDAHeader(path, h);
@@ -60,11 +41,11 @@ int list(const std::string& file) {
 
 int extract(const std::string& file, const std::string& id, const std::string& out) {
   std::string path, why, gameId;
-  if (!open(file, path, why)) return Fail(why);
+  if (!GameFileArgument(file, path, why)) return Fail(why);
   if (!Utf8ToCp932(id, gameId)) return Fail(file + ": no entry with the ID " + id);
   try {
     auto s = LoadQDAEntry(path, gameId);
-    if (!writeFile(out, s->Memory(), s->Bytes().size())) return Fail(out + ": cannot write");
+    if (!WriteLocalFile(out, s->Memory(), s->Bytes().size())) return Fail(out + ": cannot write");
   } catch (const std::exception& e) {
     return failWith(file, e);
   }
