@@ -1,3 +1,8 @@
+// These loops run once per frame over the whole screen: let GCC vectorise them at any level.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
 #include "presentation/ZQGraphicEx/kernels.h"
 
 #include <algorithm>
@@ -12,13 +17,13 @@ int32_t commonHeight(const PixelView& a, const PixelView& b) { return std::min(a
 
 // FadeTables[k][v] is (v * (k + 1)) shr 5: the rows below compute it rather than look it up, so
 // the loops vectorise; the tests hold the two equal.
-inline uint8_t scale(uint32_t v, uint32_t m) { return static_cast<uint8_t>((v * m) >> 5); }
+inline uint8_t scale(uint16_t v, uint16_t m) { return static_cast<uint8_t>(static_cast<uint16_t>(v * m) >> 5); }
 
 }  // namespace
 
 void FadeBytes(const PixelView& dst, const PixelView& src, int32_t k) {
   if (dst.empty() || src.empty()) return;
-  const uint32_t m = static_cast<uint32_t>(std::clamp(k, 0, 31)) + 1;
+  const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
   const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* __restrict d = dst.row(y);
@@ -29,18 +34,18 @@ void FadeBytes(const PixelView& dst, const PixelView& src, int32_t k) {
 
 void FadeBytesToWhite(const PixelView& dst, const PixelView& src, int32_t k) {
   if (dst.empty() || src.empty()) return;
-  const uint32_t m = static_cast<uint32_t>(std::clamp(k, 0, 31)) + 1;
+  const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
   const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* __restrict d = dst.row(y);
     const uint8_t* __restrict s = src.row(y);
-    for (int32_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(255 - scale(255u - s[i], m));
+    for (int32_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(255 - scale(static_cast<uint16_t>(255 - s[i]), m));
   }
 }
 
 void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView& src, int32_t k) {
   if (dst.empty() || src.empty() || old.empty()) return;
-  const int32_t m = std::clamp(k, 0, 31) + 1;
+  const int16_t m = static_cast<int16_t>(std::clamp(k, 0, 31) + 1);
   const int32_t n = 3 * std::min(commonWidth(dst, src), old.width);
   const int32_t h = std::min(commonHeight(dst, src), old.height);
   for (int32_t y = 0; y < h; ++y) {
@@ -48,10 +53,10 @@ void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView&
     const uint8_t* __restrict o = old.row(y);
     const uint8_t* __restrict s = src.row(y);
     for (int32_t i = 0; i < n; ++i) {
-      const int32_t diff = int32_t{s[i]} - int32_t{o[i]};
-      const int32_t up = (diff * m) >> 5;     // T[d] for d >= 0
-      const int32_t down = (-diff * m) >> 5;  // T[-d] for d < 0
-      d[i] = static_cast<uint8_t>(diff >= 0 ? o[i] + up : o[i] - down);
+      // T[|d|] moved toward the new byte; |d| * m stays below 2^13.
+      const int16_t diff = static_cast<int16_t>(s[i] - o[i]);
+      const int16_t mag = static_cast<int16_t>(((diff < 0 ? -diff : diff) * m) >> 5);
+      d[i] = static_cast<uint8_t>(diff >= 0 ? o[i] + mag : o[i] - mag);
     }
   }
 }
