@@ -8,7 +8,6 @@
 
 #include "presentation/T256Table.h"
 #include "presentation/ZQGraphicBM.h"
-#include "presentation/ZQGraphicBM/effect_draws.h"
 #include "presentation/ZQGraphicEx/kernels.h"
 
 namespace {
@@ -44,7 +43,7 @@ void Frame(benchmark::State& state, Compute compute) {
   int frame = 0;
   for (auto _ : state) {
     compute(*work, *old, *src, frame++);
-    kiro::fxd::BlitCopy(*surface, 0, 0, work->BoundsRect(), *work);
+    surface->BlitCopy(0, 0, work->BoundsRect(), *work);
     benchmark::ClobberMemory();
   }
 }

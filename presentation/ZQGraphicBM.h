@@ -37,6 +37,11 @@ class TStream;
 // The transparent key of all keyed drawing: pixel bytes blue 255, green 0, red 255.
 inline constexpr TColor ColorKey = 0xFF00FF;
 
+// The draw-mode byte of TBitmapX::DrawBitmap: 0 copy, 1 keyed saturating add, 2 keyed multiply,
+// 3 keyed inverted source, 4 keyed xor, 5 keyed 50 % blend, 6 per-pixel alpha, 7 per-pixel alpha
+// of the inverted source; larger values copy.
+using TDrawMode = uint8_t;
+
 // Largest picture a loader accepts, in pixels; a header that claims more is refused as corrupt.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 
@@ -266,6 +271,86 @@ class TBitmapX {
   // Style 23: a cross-fade that stops at param percent (100 and above: the whole cross-fade).
   void RevealCrossFadePartial(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                               bool skipOddLevels, Control* control);
+
+  // -------------------------------------------------------------------------------------------
+  // Blits and draw modes (blits.cpp, alpha.cpp, draws.cpp)
+  //
+  // A blit puts the pixels of SrcRect of Src with their top-left corner at (X, Y) of this
+  // bitmap, each by the blit's rule (s a byte of the source pixel, d the same byte of the
+  // destination pixel). Whatever lies outside Src is not read and whatever would land outside
+  // this bitmap is not written; those pixels are left out. Src may be this bitmap: the source
+  // is then read as it was before the blit. Blits neither repaint nor touch the abort flag.
+  //
+  // A keyed blit leaves the destination pixel as it is under every ColorKey pixel of the
+  // source. A zoom blit doubles the source both ways: destination pixel (X + i, Y + j) shows
+  // source pixel (Left + i div 2, Top + j div 2).
+
+  // Cuts X, Y and SrcRect to the part that is visible: SrcRect inside Src, and its area at
+  // (X, Y) inside this bitmap. False when nothing is.
+  bool ClipBlit(int32_t& x, int32_t& y, const TBitmapX& src, TRect& srcRect) const;
+  // The same for a doubled source. Afterwards SrcRect holds the source pixels of which some
+  // part shows, and (X, Y) is where the block of its top-left pixel begins; that is one pixel
+  // outside this bitmap when only the second half of the block shows (the zoom blits write
+  // only inside).
+  bool ClipBlitZoom2(int32_t& x, int32_t& y, const TBitmapX& src, TRect& srcRect) const;
+
+  void BlitCopy(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);     // s, row by row
+  void BlitHalf(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);     // s shr 1
+  void BlitBlend50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);  // s/2 + d/2
+  void BlitBlend25(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);  // s/4 + d/2 + d/4
+
+  void BlitKeyed(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);          // s
+  void BlitKeyedHalf(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);      // s shr 1
+  void BlitKeyedDim(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);       // s/4 + d/2
+  void BlitKeyedBlend50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);   // s/2 + d/2
+  void BlitKeyedBlend75(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);   // d/4 + s/2 + s/4
+  void BlitKeyedBlend25(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);   // s/4 + d/2 + d/4
+  void BlitKeyedAdd(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);       // min(255, d + s)
+  void BlitKeyedXor(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);       // d xor s
+  void BlitKeyedMultiply(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);  // (s * d) shr 8
+  void BlitKeyedInvert(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);    // 255 - s
+  // Keyed copies of the requested rectangle reflected as a whole: destination pixel
+  // (X + k, Y + m) shows source pixel (Right - 1 - k, Top + m) (mirror), (Left + k,
+  // Bottom - 1 - m) (flip) or (Right - 1 - k, Bottom - 1 - m) (rotation). Pixels of the
+  // rectangle that lie outside Src count as key pixels.
+  void BlitKeyedMirror(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitKeyedFlip(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitKeyedRotate180(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitKeyedZoom2(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);         // s
+  void BlitKeyedZoom2Blend50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);  // s/2 + d/2
+  void BlitKeyedZoom2Add(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);      // min(255, d + s)
+
+  // Alpha blits mix by Src's alpha map (nothing is drawn when Src has none). BlitAlpha picks
+  // the rule by Opacity: 12..37 BlitAlpha25, 38..64 BlitAlpha50, 65..88 BlitAlpha75, 89 and
+  // above BlitAlphaFull; below 12 nothing. BlitAlphaFull puts the source at a share of 0, 1/8
+  // .. 7/8 or all by bands of 32 alpha values; the reduced ones use four coarser bands.
+  // BlitAlphaInvert(Full) mixes 255 - s in place of s; BlitAlphaZoom2 is BlitAlphaFull doubled.
+  void BlitAlpha(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src, int32_t opacity);
+  void BlitAlphaInvert(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlphaFull(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlpha75(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlpha50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlpha25(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlphaInvertFull(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+  void BlitAlphaZoom2(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src);
+
+  // The whole of Src at (X, Y) by the draw mode, then Control repainted; an empty Src draws
+  // nothing and repaints nothing. Returns ConsumeEffectAbortAllowed, called in every case.
+  bool DrawBitmap(int32_t x, int32_t y, const TBitmapX& src, TDrawMode mode, Control* control = nullptr);
+  // BlitBlend50 and BlitKeyed of the whole of Src, repaint, ConsumeEffectAbortAllowed.
+  bool DrawBlend50(int32_t x, int32_t y, const TBitmapX& src, Control* control = nullptr);
+  bool DrawKeyed(int32_t x, int32_t y, const TBitmapX& src, Control* control = nullptr);
+  // BlitCopy of the whole of Src (or of SrcRect), then the same pixels of Src copied straight
+  // onto the form's canvas at (X, Y), so that the window shows them without a repaint. Return
+  // ConsumeEffectAbortAllowed.
+  bool DrawBitmapToForm(int32_t x, int32_t y, const TBitmapX& src, kiro::Canvas& form);
+  bool DrawBitmapRectToForm(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src, kiro::Canvas& form);
+  // A new bitmap of Rect's size holding that part of this one; parts outside this bitmap stay
+  // black. Null when Rect has no width or height (or is larger than any picture may be).
+  std::unique_ptr<TBitmapX> CopyRegion(const TRect& rect) const;
+  // The archive entry called Name drawn whole at (X, Y): BlitAlpha at Opacity when it has an
+  // alpha map, else BlitKeyed. Nothing when the archive has no such entry. No repaint.
+  void DrawArchivePicture(int32_t x, int32_t y, const TNAF* archive, const std::string& name, int32_t opacity);
 
  private:
   // Sets the size for a new picture: all pixels black, no alpha map.

@@ -4,7 +4,7 @@
 
 #include "presentation/T256Table.h"
 #include "presentation/ZQGraphicBM.h"
-#include "presentation/ZQGraphicBM/effect_draws.h"
+#include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/kernels.h"
 
@@ -17,7 +17,7 @@ bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 // The surface's pixels under a w x h area at (x, y); black where the area leaves the surface.
 std::unique_ptr<TBitmapX> grabUnder(const TBitmapX& self, int32_t x, int32_t y, int32_t w, int32_t h) {
   auto out = TBitmapX::CreateSize(w, h, 0xFFFFFF);
-  fxd::BlitCopy(*out, -int64_t{x}, -int64_t{y}, self.BoundsRect(), self);
+  fxd::GrabUnder(self, x, y, *out);
   return out;
 }
 
@@ -34,7 +34,7 @@ TFramePolicy fadePolicy() {
 void TBitmapX::RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                                    Control* control) {
   if (!control) {
-    fxd::DrawBitmap(*this, x, y, src, 0, nullptr);
+    DrawBitmap(x, y, src, 0, nullptr);
     return;
   }
   if (instant()) param = 0;
@@ -42,8 +42,8 @@ void TBitmapX::RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, in
   const int32_t s = std::clamp(param, 0, 30);
   auto work = CreateSize(src.W(), src.H(), 0xFFFFFF);
   auto draw = [&](int64_t i) { fx::FadeBytes(work->View(), fxd::view(src), FadeStepTable[s][i]); };
-  auto show = [&] { fxd::DrawBitmap(*this, x, y, *work, 0, control); };
-  auto end = [&] { fxd::DrawBitmap(*this, x, y, src, 0, control); };
+  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
+  auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(s + 1, draw, show, end);
   run.Finish(end);
 }
@@ -51,7 +51,7 @@ void TBitmapX::RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, in
 void TBitmapX::RevealCrossFade(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                                Control* control) {
   if (!control) {
-    fxd::DrawBitmap(*this, x, y, src, 0, nullptr);
+    DrawBitmap(x, y, src, 0, nullptr);
     return;
   }
   if (instant()) param = 0;
@@ -62,8 +62,8 @@ void TBitmapX::RevealCrossFade(int32_t x, int32_t y, const TBitmapX& src, int32_
   auto draw = [&](int64_t i) {
     fx::CrossFadeBytes(work->View(), old->View(), fxd::view(src), FadeStepTable[s][i]);
   };
-  auto show = [&] { fxd::DrawBitmap(*this, x, y, *work, 0, control); };
-  auto end = [&] { fxd::DrawBitmap(*this, x, y, src, 0, control); };
+  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
+  auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(s + 1, draw, show, end);
   run.Finish(end);
 }
@@ -94,14 +94,14 @@ void TBitmapX::RevealCrossFadePartial(int32_t x, int32_t y, const TBitmapX& src,
   auto draw = [&](int64_t i) {
     fx::CrossFadeBytes(work->View(), old->View(), fxd::view(src), levels[i]);
   };
-  auto show = [&] { fxd::DrawBitmap(*this, x, y, *work, 0, control); };
+  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
   run.FramesShown(n, draw, show, [] {});
 }
 
 void TBitmapX::RevealDither(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                             Control* control) {
   if (!control) {
-    fxd::DrawBitmap(*this, x, y, src, 0, nullptr);
+    DrawBitmap(x, y, src, 0, nullptr);
     return;
   }
   TFramePolicy p;
@@ -115,9 +115,9 @@ void TBitmapX::RevealDither(int32_t x, int32_t y, const TBitmapX& src, int32_t p
     if (work) fx::DitherCopy(work->View(), fxd::view(src), sched.Masks[s], 0);
   };
   auto show = [&] {
-    if (work) fxd::DrawBitmap(*this, x, y, *work, 0, control);
+    if (work) DrawBitmap(x, y, *work, 0, control);
   };
-  auto end = [&] { fxd::DrawBitmap(*this, x, y, src, 0, control); };
+  auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(sched.Steps, draw, show, end);
 }
 

@@ -3,7 +3,7 @@
 
 #include "core/ArciveFileEx.h"
 #include "presentation/ZQGraphicBM.h"
-#include "presentation/ZQGraphicBM/effect_draws.h"
+#include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
 
 namespace kiro {
@@ -103,29 +103,29 @@ void TBitmapX::RevealFromArchive(int32_t x, int32_t y, const TNAF* archive, cons
   }
   if (style == 24) {
     TEffectScope scope;
-    fxd::DrawBlend50(*this, x, y, *src, control);
+    DrawBlend50(x, y, *src, control);
     return;
   }
   switch (style) {
-    case 1: fxd::DrawBitmap(*this, x, y, *src, 1, control); return;
-    case 2: fxd::DrawBitmap(*this, x, y, *src, 4, control); return;
-    case 3: fxd::DrawBitmap(*this, x, y, *src, 2, control); return;
-    case 37: fxd::DrawBitmap(*this, x, y, *src, 3, control); return;
+    case 1: DrawBitmap(x, y, *src, 1, control); return;
+    case 2: DrawBitmap(x, y, *src, 4, control); return;
+    case 3: DrawBitmap(x, y, *src, 2, control); return;
+    case 37: DrawBitmap(x, y, *src, 3, control); return;
     default: break;
   }
   if (!control || instant() || param <= 0) {
-    fxd::DrawBitmap(*this, x, y, *src, 0, control);
+    DrawBitmap(x, y, *src, 0, control);
     return;
   }
   if (style > 37) {
-    timedDraw(wait, control, true, [&] { fxd::DrawBitmap(*this, x, y, *src, 0, control); });
+    timedDraw(wait, control, true, [&] { DrawBitmap(x, y, *src, 0, control); });
     return;
   }
   const TRevealRoutine routine = animated(style) ? RevealRoutineFor(style) : nullptr;
   if (routine)
     routine(*this, x, y, *src, param, wait, control);
   else
-    fxd::DrawBitmap(*this, x, y, *src, 0, control);
+    DrawBitmap(x, y, *src, 0, control);
 }
 
 void TBitmapX::RevealFromArchiveRect(int32_t x, int32_t y, TRect srcRect, const TNAF* archive, const std::string& name,
@@ -149,19 +149,19 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
     auto work = TBitmapX::CreateSize(static_cast<int32_t>(std::max<int64_t>(w, 0)),
                                      static_cast<int32_t>(std::max<int64_t>(h, 0)), 0xFFFFFF);
     if (keyed) {
-      fxd::BlitCopy(*work, -int64_t{x}, -int64_t{y}, self.BoundsRect(), self);
-      fxd::BlitKeyed(*work, 0, 0, srcRect, src);
+      fxd::GrabUnder(self, x, y, *work);
+      work->BlitKeyed(0, 0, srcRect, src);
     } else {
-      fxd::BlitCopy(*work, 0, 0, srcRect, src);
+      work->BlitCopy(0, 0, srcRect, src);
     }
     return work;
   };
   // The plain draw of this entry point: keyed for the keyed ones and the slides.
   auto plain = [&] {
     if (keyed || slide(style))
-      fxd::BlitKeyed(self, x, y, srcRect, src);
+      self.BlitKeyed(x, y, srcRect, src);
     else
-      fxd::BlitCopy(self, x, y, srcRect, src);
+      self.BlitCopy(x, y, srcRect, src);
   };
 
   if (style == 23 || style == 24) {
@@ -171,7 +171,7 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
     if (style == 23)
       self.RevealCrossFadePartial(x, y, *work, param, wait, true, control);
     else
-      fxd::DrawBlend50(self, x, y, *work, control);
+      self.DrawBlend50(x, y, *work, control);
     return;
   }
   // Style 0 with nothing to animate, and the styles whose routine divides by Param given 0:
@@ -182,9 +182,9 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
     return;
   }
   switch (style) {
-    case 1: fxd::BlitKeyedAdd(self, x, y, srcRect, src); repaint(control); return;
-    case 3: fxd::BlitKeyedMultiply(self, x, y, srcRect, src); repaint(control); return;
-    case 37: fxd::BlitKeyedInvert(self, x, y, srcRect, src); repaint(control); return;
+    case 1: self.BlitKeyedAdd(x, y, srcRect, src); repaint(control); return;
+    case 3: self.BlitKeyedMultiply(x, y, srcRect, src); repaint(control); return;
+    case 37: self.BlitKeyedInvert(x, y, srcRect, src); repaint(control); return;
     default: break;
   }
   const TRevealRoutine routine = animated(style) ? RevealRoutineFor(style) : nullptr;

@@ -11,7 +11,7 @@
 #include "platform/Canvas.h"
 #include "presentation/T256Table.h"
 #include "presentation/ZQGraphicBM.h"
-#include "presentation/ZQGraphicBM/effect_draws.h"
+#include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/geometry.h"
 #include "presentation/ZQGraphicEx/kernels.h"
@@ -101,7 +101,7 @@ void fadeWipe(TBitmapX& self, TRect rect, int32_t steps, int32_t wait, Control* 
   p.ClosingWait = true;
   TEffectRun run(p, wait, control);
   const int32_t s = std::clamp(steps, 0, 30);
-  const std::unique_ptr<TBitmapX> copy = fxd::CopyRegion(self, rect);
+  const std::unique_ptr<TBitmapX> copy = self.CopyRegion(rect);
   const PixelView area = fx::SubView(self.View(), rect);
   auto draw = [&](int64_t i) {
     const int32_t k = FadeStepTable[s][s - i];  // brightest frame first
