@@ -124,6 +124,8 @@ void TBitmapX::RevealFromArchive(int32_t x, int32_t y, const TNAF* archive, cons
   const TRevealRoutine routine = animated(style) ? RevealRoutineFor(style) : nullptr;
   if (routine)
     routine(*this, x, y, *src, param, wait, control);
+  else if (slide(style))
+    DrawKeyed(x, y, *src, control);  // the slides draw keyed
   else
     DrawBitmap(x, y, *src, 0, control);
 }

@@ -105,6 +105,13 @@ TEST_F(ArchiveReveal, DrawModesAndTimedStyles) {
   EXPECT_TRUE(shows(*surface, 10, 2));
 }
 
+TEST_F(ArchiveReveal, StylesWithoutTheirRoutineYetDrawPlainlyOrKeyed) {
+  // The column comb draws the picture plainly; a slide draws it keyed, as the slides do.
+  surface->RevealFromArchive(3, 4, naf.get(), "PIC", 5, 4, 50, control.get());
+  EXPECT_TRUE(shows(*surface, 3, 4));
+  EXPECT_EQ(control->shots.size(), 1u);
+}
+
 TEST_F(ArchiveReveal, PartialCrossFadeRunsWithoutAControl) {
   const uint64_t t0 = app.now();
   surface->RevealFromArchive(0, 0, naf.get(), "PIC", 23, 50, 10, nullptr);
