@@ -204,6 +204,73 @@ class TBitmapX {
   // current pixels, clipped to them. Its pen, brush, clip region and stretch mode persist from
   // call to call; a copy of the picture starts with a canvas of its own.
   kiro::Canvas& GetCanvas();
+  // Wipes and reveals (wipes.cpp, reveals.cpp, fades.cpp)
+  //
+  // Animated transitions on this picture, run by the effect frame protocol of
+  // presentation/ZQGraphicEx.h: a timer slot per frame, the frame drawn, a cut-short test,
+  // Control repainted, a pumping wait. Each ends by clearing flag 19, also when it fails. Given
+  // no Control most draw their end state at once. Rectangles, sizes and counts that scripts
+  // pass are taken in 64 bits and drawing is cut to the picture: an empty or inverted rectangle
+  // draws nothing.
+
+  // Wipes: cover rect with a colour (or darken it to black, lighten it to white), by style
+  // 0..17 (above 17 as 0). Without a Control, or under flag 8, the rectangle is filled at once.
+  void Wipe(uint8_t style, int32_t param, int32_t wait, TColor color, Control* control = nullptr);
+  void WipeRect(TRect rect, uint8_t style, int32_t param, int32_t wait, TColor color, Control* control = nullptr);
+  // Styles 0 and 6: vertical lines param apart, one column further each frame.
+  void WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  // Styles 1 and 2: steps + 1 darker (lighter) frames by FadeStepTable, then black (white).
+  void WipeFadeToBlack(TRect rect, int32_t steps, int32_t wait, Control* control);
+  void WipeFadeToWhite(TRect rect, int32_t steps, int32_t wait, Control* control);
+  // Style 3: param-sized tiles in random order, a column's worth per frame.
+  void WipeRandomTiles(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  // Style 4: the same tiles tinted stages times, then filled.
+  void WipeRandomTilesBlend(TRect rect, int32_t param, int32_t wait, TColor color, int32_t stages, Control* control);
+  // Style 5: tiles halved in brightness by waves along the diagonals.
+  void WipeDiagonalDarken(TRect rect, int32_t param, int32_t wait, Control* control);
+  // Style 7: ordered dither to black (param below 9: 8 steps, else 16).
+  void WipeDither(TRect rect, int32_t param, int32_t wait, Control* control);
+  // Styles 8 to 11: staggered blinds of param lines.
+  void WipeBlindsRight(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  void WipeBlindsLeft(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  void WipeBlindsDown(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  void WipeBlindsUp(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  // Styles 12 and 13: bands of param rows (columns) in random order.
+  void WipeRandomRows(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  void WipeRandomColumns(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  // Style 14: columns param wide from the centre outward.
+  void WipeCurtain(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  // Styles 15 and 16: rings param wide growing from the centre, or shrinking toward it down to
+  // ring innerRing.
+  void WipeCircleOut(TRect rect, int32_t param, int32_t wait, TColor color, Control* control);
+  void WipeCircleIn(TRect rect, int32_t param, int32_t wait, TColor color, int32_t innerRing, Control* control);
+  // Style 17: the 16 shards in random order.
+  void WipeShatter(TRect rect, int32_t wait, TColor color, Control* control);
+
+  // Reveals: bring a picture in at (x, y) by style 0..37 (TRevealStyle; larger values draw
+  // plainly and wait once). The rectangle entry points reveal srcRect of src; the keyed ones
+  // reveal src laid keyed over what this picture shows there.
+  void ShowArchivePicture(int32_t x, int32_t y, const TNAF* archive, const std::string& name, uint8_t style,
+                          int32_t param, int32_t wait, Control* form);
+  void RevealFromArchive(int32_t x, int32_t y, const TNAF* archive, const std::string& name, uint8_t style,
+                         int32_t param, int32_t wait, Control* control);
+  void RevealFromArchiveRect(int32_t x, int32_t y, TRect srcRect, const TNAF* archive, const std::string& name,
+                             uint8_t style, int32_t param, int32_t wait, Control* control);
+  void RevealRect(int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, uint8_t style, int32_t param,
+                  int32_t wait, Control* control);
+  void RevealKeyed(int32_t x, int32_t y, const TBitmapX& src, uint8_t style, int32_t param, int32_t wait,
+                   Control* control);
+  void RevealKeyedRect(int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, uint8_t style, int32_t param,
+                       int32_t wait, Control* control);
+  // Style 4: fade in from black over param + 1 frames (0..30).
+  void RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 6: ordered dither (param below 9: 8 steps, else 16).
+  void RevealDither(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 22: cross-fade from what this picture shows over param + 1 frames (0..30).
+  void RevealCrossFade(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 23: a cross-fade that stops at param percent (100 and above: the whole cross-fade).
+  void RevealCrossFadePartial(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
+                              bool skipOddLevels, Control* control);
 
   // -------------------------------------------------------------------------------------------
   // Blits and draw modes (blits.cpp, alpha.cpp, draws.cpp)

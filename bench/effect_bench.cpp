@@ -1,0 +1,86 @@
+// The per-frame work of the transitions over a whole 640x480 back buffer, against memcpy of
+// the same bytes: the frame computed into its work picture and drawn onto the surface.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "presentation/T256Table.h"
+#include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicEx/kernels.h"
+
+namespace {
+
+using kiro::TBitmapX;
+
+constexpr int kW = 640, kH = 480;
+
+std::unique_ptr<TBitmapX> Screen(int seed) {
+  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
+  for (int y = 0; y < kH; ++y) {
+    uint8_t* row = b->GetRow(y);
+    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
+  }
+  return b;
+}
+
+void EffectMemcpy640x480(benchmark::State& state) {
+  const size_t bytes = size_t{3} * kW * kH;
+  std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+  for (auto _ : state) {
+    std::memcpy(a.data(), b.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(EffectMemcpy640x480)->Unit(benchmark::kMillisecond);
+
+// One frame: the work picture computed, then copied onto the surface as the frame's draw does.
+template <class Compute>
+void Frame(benchmark::State& state, Compute compute) {
+  auto surface = Screen(0), src = Screen(1), old = Screen(2);
+  auto work = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
+  int frame = 0;
+  for (auto _ : state) {
+    compute(*work, *old, *src, frame++);
+    surface->BlitCopy(0, 0, work->BoundsRect(), *work);
+    benchmark::ClobberMemory();
+  }
+}
+
+void EffectFadeFrame640x480(benchmark::State& state) {
+  Frame(state, [](TBitmapX& work, TBitmapX&, TBitmapX& src, int f) {
+    kiro::fx::FadeBytes(work.View(), src.View(), kiro::FadeStepTable[30][f % 31]);
+  });
+}
+BENCHMARK(EffectFadeFrame640x480)->Unit(benchmark::kMillisecond);
+
+void EffectCrossFadeFrame640x480(benchmark::State& state) {
+  Frame(state, [](TBitmapX& work, TBitmapX& old, TBitmapX& src, int f) {
+    kiro::fx::CrossFadeBytes(work.View(), old.View(), src.View(), kiro::FadeStepTable[30][f % 31]);
+  });
+}
+BENCHMARK(EffectCrossFadeFrame640x480)->Unit(benchmark::kMillisecond);
+
+void EffectDitherFrame640x480(benchmark::State& state) {
+  Frame(state, [](TBitmapX& work, TBitmapX&, TBitmapX& src, int f) {
+    const kiro::TDitherSchedule& s = kiro::DitherScheduleFor(9);
+    kiro::fx::DitherCopy(work.View(), src.View(), s.Masks[f % s.Steps], 0);
+  });
+}
+BENCHMARK(EffectDitherFrame640x480)->Unit(benchmark::kMillisecond);
+
+// The fade-to-black wipe works in place on the surface from its copy.
+void EffectWipeFadeFrame640x480(benchmark::State& state) {
+  auto surface = Screen(0), copy = Screen(1);
+  int f = 0;
+  for (auto _ : state) {
+    kiro::fx::FadeBytes(surface->View(), copy->View(), kiro::FadeStepTable[30][f++ % 31]);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(EffectWipeFadeFrame640x480)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,226 @@
+// The reveal entry points of TBitmapX and the style table they pick routines from.
+#include <memory>
+
+#include "core/ArciveFileEx.h"
+#include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicBM/effects_common.h"
+#include "presentation/ZQGraphicEx.h"
+
+namespace kiro {
+
+namespace {
+
+// The animated styles' routines, by style number. A style routine that is not built yet is
+// null here, and its style draws plainly until it is.
+constexpr TRevealRoutine kRoutines[38] = {
+    nullptr,  // 0 plain draw: the entry points
+    nullptr,  // 1 additive draw: the entry points
+    nullptr,  // 2 xor draw: the entry points
+    nullptr,  // 3 multiplied draw: the entry points
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealFadeFromBlack(x, y, src, p, w, c);
+    },
+    nullptr,  // 5 RevealColumnComb
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealDither(x, y, src, p, w, c);
+    },
+    nullptr,  // 7 RevealCircle
+    nullptr,  // 8 RevealRandomTiles
+    nullptr,  // 9 RevealRandomTilesBlend (BlendPasses 2)
+    nullptr,  // 10 RevealDiagonalBlend
+    nullptr,  // 11 RevealBlindsRight
+    nullptr,  // 12 RevealBlindsLeft
+    nullptr,  // 13 RevealBlindsDown
+    nullptr,  // 14 RevealBlindsSplit
+    nullptr,  // 15 RevealBlindsUp
+    nullptr,  // 16 RevealColumnsMeet
+    nullptr,  // 17 RevealRowsMeet
+    nullptr,  // 18 RevealRandomRows
+    nullptr,  // 19 RevealRandomColumns
+    nullptr,  // 20 RevealInterlaceMeet
+    nullptr,  // 21 RevealInterlace
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealCrossFade(x, y, src, p, w, c);
+    },
+    nullptr,  // 23 partial cross-fade: the entry points
+    nullptr,  // 24 50 % blend: the entry points
+    nullptr,  // 25 RevealCurtain
+    nullptr,  // 26 RevealStretchCentre
+    nullptr,  // 27 RevealStretchLeft
+    nullptr,  // 28 RevealStretchRight
+    nullptr,  // 29 RevealRowComb
+    nullptr,  // 30 RevealColumnFade
+    nullptr,  // 31 RevealRowFade
+    nullptr,  // 32 RevealShatter (no Param)
+    nullptr,  // 33 RevealSlideLeft
+    nullptr,  // 34 RevealSlideRight
+    nullptr,  // 35 RevealSlideTop
+    nullptr,  // 36 RevealSlideBottom
+    nullptr,  // 37 inverted draw: the entry points
+};
+
+bool instant() { return GameFlags->Get(gf::EffectsInstant); }
+bool animated(TRevealStyle s) { return (s >= 4 && s <= 22) || (s >= 25 && s <= 36); }
+bool slide(TRevealStyle s) { return s >= 33 && s <= 36; }
+// The routines of these styles divide by Param.
+bool dividesByParam(TRevealStyle s) { return s == 5 || (s >= 29 && s <= 31) || slide(s); }
+
+// Working copies come from script rectangles: larger sides are refused.
+constexpr int64_t kMaxWorkSide = 16384;
+
+// One plain draw followed by one frame time (style 0 with a Param, style 2 off the archive
+// entry point, styles above 37).
+template <class Draw>
+void timedDraw(int32_t wait, Control* control, bool drawRepaints, Draw&& draw) {
+  TFramePolicy p;
+  p.CutShort = false;
+  p.Repaint = !drawRepaints;
+  TEffectRun run(p, wait, control);
+  run.Frames(1, [&](int64_t) { draw(); }, [] {});
+}
+
+void repaint(Control* c) {
+  if (c) c->Repaint();
+}
+
+}  // namespace
+
+TRevealRoutine RevealRoutineFor(TRevealStyle style) { return style < 38 ? kRoutines[style] : nullptr; }
+
+void TBitmapX::ShowArchivePicture(int32_t x, int32_t y, const TNAF* archive, const std::string& name, uint8_t style,
+                                  int32_t param, int32_t wait, Control* form) {
+  RevealFromArchive(x, y, archive, name, style, param, wait, form);
+}
+
+void TBitmapX::RevealFromArchive(int32_t x, int32_t y, const TNAF* archive, const std::string& name, uint8_t style,
+                                 int32_t param, int32_t wait, Control* control) {
+  // A name the archive lacks gives an empty picture, and the style runs drawing nothing.
+  const std::unique_ptr<TBitmapX> src = CreateFromArchive(archive, name);
+  if (style == 23) {
+    TEffectScope scope;
+    RevealCrossFadePartial(x, y, *src, param, wait, true, control);
+    return;
+  }
+  if (style == 24) {
+    TEffectScope scope;
+    DrawBlend50(x, y, *src, control);
+    return;
+  }
+  switch (style) {
+    case 1: DrawBitmap(x, y, *src, 1, control); return;
+    case 2: DrawBitmap(x, y, *src, 4, control); return;
+    case 3: DrawBitmap(x, y, *src, 2, control); return;
+    case 37: DrawBitmap(x, y, *src, 3, control); return;
+    default: break;
+  }
+  if (!control || instant() || param <= 0) {
+    DrawBitmap(x, y, *src, 0, control);
+    return;
+  }
+  if (style > 37) {
+    timedDraw(wait, control, true, [&] { DrawBitmap(x, y, *src, 0, control); });
+    return;
+  }
+  const TRevealRoutine routine = animated(style) ? RevealRoutineFor(style) : nullptr;
+  if (routine)
+    routine(*this, x, y, *src, param, wait, control);
+  else if (slide(style))
+    DrawKeyed(x, y, *src, control);  // the slides draw keyed
+  else
+    DrawBitmap(x, y, *src, 0, control);
+}
+
+void TBitmapX::RevealFromArchiveRect(int32_t x, int32_t y, TRect srcRect, const TNAF* archive, const std::string& name,
+                                     uint8_t style, int32_t param, int32_t wait, Control* control) {
+  const std::unique_ptr<TBitmapX> src = CreateFromArchive(archive, name);
+  RevealRect(x, y, srcRect, *src, style, param, wait, control);
+}
+
+namespace {
+
+// The rectangle and keyed entry points: one road, the keyed one drawing keyed and revealing
+// the picture laid over the surface's pixels.
+void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, TRevealStyle style,
+            int32_t param, int32_t wait, Control* control, bool keyed) {
+  if (src.Empty()) return;
+  if (keyed && slide(style)) return self.RevealRect(x, y, srcRect, src, style, param, wait, control);
+
+  const int64_t w = int64_t{srcRect.Right} - srcRect.Left, h = int64_t{srcRect.Bottom} - srcRect.Top;
+  auto workingCopy = [&]() -> std::unique_ptr<TBitmapX> {
+    if (w > kMaxWorkSide || h > kMaxWorkSide) return nullptr;
+    auto work = TBitmapX::CreateSize(static_cast<int32_t>(std::max<int64_t>(w, 0)),
+                                     static_cast<int32_t>(std::max<int64_t>(h, 0)), 0xFFFFFF);
+    if (keyed) {
+      fxd::GrabUnder(self, x, y, *work);
+      work->BlitKeyed(0, 0, srcRect, src);
+    } else {
+      work->BlitCopy(0, 0, srcRect, src);
+    }
+    return work;
+  };
+  // The plain draw of this entry point: keyed for the keyed ones and the slides.
+  auto plain = [&] {
+    if (keyed || slide(style))
+      self.BlitKeyed(x, y, srcRect, src);
+    else
+      self.BlitCopy(x, y, srcRect, src);
+  };
+
+  if (style == 23 || style == 24) {
+    TEffectScope scope;
+    const std::unique_ptr<TBitmapX> work = workingCopy();
+    if (!work) return;
+    if (style == 23)
+      self.RevealCrossFadePartial(x, y, *work, param, wait, true, control);
+    else
+      self.DrawBlend50(x, y, *work, control);
+    return;
+  }
+  // Style 0 with nothing to animate, and the styles whose routine divides by Param given 0:
+  // the picture at once, as the archive entry point draws it.
+  if ((style == 0 && (!control || instant() || param <= 0)) || (dividesByParam(style) && param == 0)) {
+    plain();
+    repaint(control);
+    return;
+  }
+  switch (style) {
+    case 1: self.BlitKeyedAdd(x, y, srcRect, src); repaint(control); return;
+    case 3: self.BlitKeyedMultiply(x, y, srcRect, src); repaint(control); return;
+    case 37: self.BlitKeyedInvert(x, y, srcRect, src); repaint(control); return;
+    default: break;
+  }
+  const TRevealRoutine routine = animated(style) ? RevealRoutineFor(style) : nullptr;
+  if (!routine) {
+    // Styles 0, 2 and above 37 draw once and wait once; a style whose routine is not there
+    // draws at once.
+    if (style == 0 || style == 2 || style > 37)
+      timedDraw(wait, control, false, plain);
+    else {
+      plain();
+      repaint(control);
+    }
+    return;
+  }
+  const std::unique_ptr<TBitmapX> work = workingCopy();
+  if (!work) return;
+  routine(self, x, y, *work, param, wait, control);
+}
+
+}  // namespace
+
+void TBitmapX::RevealRect(int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, uint8_t style, int32_t param,
+                          int32_t wait, Control* control) {
+  reveal(*this, x, y, srcRect, src, style, param, wait, control, false);
+}
+
+void TBitmapX::RevealKeyed(int32_t x, int32_t y, const TBitmapX& src, uint8_t style, int32_t param, int32_t wait,
+                           Control* control) {
+  reveal(*this, x, y, src.BoundsRect(), src, style, param, wait, control, true);
+}
+
+void TBitmapX::RevealKeyedRect(int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, uint8_t style,
+                               int32_t param, int32_t wait, Control* control) {
+  reveal(*this, x, y, srcRect, src, style, param, wait, control, true);
+}
+
+}  // namespace kiro

@@ -1,0 +1,285 @@
+// The wipes on a canvas: a rectangle of the window covered with a colour frame by frame.
+#include <array>
+#include <climits>
+#include <span>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "presentation/T256Table.h"
+#include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/geometry.h"
+#include "presentation/ZQGraphicEx/kernels.h"
+
+namespace kiro {
+
+using fxg::Area;
+using fxg::cells;
+using fxg::rect32;
+
+namespace {
+
+// A canvas cover's frame: its lines, tiles and bands repaint through FillRectColor, and only
+// the shards and circles mark a cut short in flag 20.
+TFramePolicy coverPolicy() {
+  TFramePolicy p;
+  p.Repaint = false;
+  p.CutSetsFlag = false;
+  p.CutEndsCall = true;
+  return p;
+}
+
+}  // namespace
+
+void CoverWithColor(TWipeStyle style, Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
+                    Control* control) {
+  if (GameFlags->Get(gf::EffectsInstant)) style = 0;
+  switch (param <= 0 ? 0 : style) {
+    case 1: return FadeToBlack(canvas, rect, param, wait, control);
+    case 3:
+    case 4: return RandomTilesCover(canvas, rect, param, wait, color, control);
+    case 6: return LineSweepCover(canvas, rect, param, wait, color, control);
+    case 7: return DitherToBlack(canvas, rect, param, wait, control);
+    case 8: return StaggeredBlindsRightCover(canvas, rect, param, wait, color, control);
+    case 9: return StaggeredBlindsLeftCover(canvas, rect, param, wait, color, control);
+    case 10: return StaggeredBlindsDownCover(canvas, rect, param, wait, color, control);
+    case 11: return StaggeredBlindsUpCover(canvas, rect, param, wait, color, control);
+    case 12: return RandomRowBandsCover(canvas, rect, param, wait, color, control);
+    case 13: return RandomColumnBandsCover(canvas, rect, param, wait, color, control);
+    case 15: return IrisOutCover(canvas, rect, param, wait, color, control);
+    case 16: return IrisInCover(canvas, rect, param, wait, color, 1, control);
+    case 17: return ShardsCover(canvas, rect, wait, color, control);
+    default: FillRectColor(canvas, rect, color, control);  // 0, 2, 5, 14 and above 17
+  }
+}
+
+void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wait, TColor color, Control* control) {
+  if (count <= 0) {
+    FillRectColor(canvas, rect, color, control);
+    return;
+  }
+  // Every line repaints; no cut-short test, and flag 8 is not looked at.
+  TFramePolicy pol = coverPolicy();
+  pol.InstantFlag = false;
+  pol.CutShort = false;
+  TEffectRun run(pol, wait, control);
+  const Area a(rect);
+  const int64_t p = count, n = a.w() / p;
+  const int64_t width = canvas.pixels().width;
+  auto draw = [&](int64_t f) {
+    if (a.empty()) return;
+    const int64_t x0 = a.l + f;
+    const int64_t kLo = std::max<int64_t>(0, x0 >= 0 ? 0 : fxg::floorDiv(-x0 + p - 1, p));
+    const int64_t kHi = std::min<int64_t>(n, fxg::floorDiv(width - 1 - x0, p));
+    for (int64_t k = kLo; k <= kHi; ++k) {
+      const int32_t x = static_cast<int32_t>(x0 + k * p);
+      DrawLineColor(canvas, TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, control);
+    }
+  };
+  run.Frames(p, draw, [] {});
+}
+
+void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait, Control* control) {
+  TFramePolicy pol = coverPolicy();
+  pol.ClosingWait = true;
+  if (GameFlags->Get(gf::EffectsInstant)) steps = 0;
+  TEffectRun run(pol, wait, control);
+  // An inverted rectangle (or one too large to copy) draws nothing.
+  const std::unique_ptr<TBitmapX> copy = CaptureRect(canvas, rect);
+  if (!copy || copy->Empty()) return;
+  const int32_t s = std::clamp(steps, 0, 30);
+  auto work = TBitmapX::CreateSize(copy->W(), copy->H(), 0xFFFFFF);
+  auto draw = [&](int64_t i) { fx::FadeBytes(work->View(), copy->View(), FadeStepTable[s][s - i]); };
+  auto show = [&] { DrawBitmapAt(canvas, rect.Left, rect.Top, *work, control); };
+  run.FramesShown(s + 1, draw, show, [&] { FillRectColor(canvas, rect, 0, control); });
+  run.Finish([&] { FillRectColor(canvas, rect, 0, control); });
+}
+
+void RandomTilesCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control) {
+  if (param <= 0) return;
+  // Tiles fill unshown; the frame repaints, and waits pumping, only for a Control.
+  TFramePolicy pol = coverPolicy();
+  pol.Repaint = true;
+  pol.Pump = TFramePolicy::WaitPump::WithControl;
+  TEffectRun run(pol, wait, control);
+  const Area a(rect);
+  const int64_t p = fxg::tileSize(param, a, fxg::kMaxCells);
+  const int64_t c = cells(a.w(), p), rw = cells(a.h(), p);
+  std::vector<uint8_t> used(static_cast<size_t>(c * rw), 0);
+  auto draw = [&](int64_t) {
+    for (int64_t k = 0; k < rw; ++k) {
+      const int64_t t = fxg::pick(c * rw, [&](int64_t i) { return used[i] == 0; });
+      used[t] = 1;
+      const int64_t x = a.l + p * (t % c), y = a.t + p * (t / c);
+      FillRectColor(canvas, rect32(x, y, x + p, y + p), color, nullptr);
+    }
+  };
+  run.Frames(c, draw, [&] { FillRectColor(canvas, rect, color, control); });
+}
+
+void DitherToBlack(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, Control* control) {
+  TFramePolicy pol = coverPolicy();
+  pol.InstantFlag = false;
+  TEffectRun run(pol, wait, control);
+  const std::unique_ptr<TBitmapX> copy = CaptureRect(canvas, rect);
+  if (!copy || copy->Empty()) return;
+  const TDitherSchedule& sched = DitherScheduleFor(param);
+  // Canvas row y takes mask row y mod 4, also above the canvas's top.
+  auto draw = [&](int64_t s) { fx::DitherBlack(copy->View(), sched.Masks[s], rect.Top); };
+  auto show = [&] { DrawBitmapAt(canvas, rect.Left, rect.Top, *copy, control); };
+  run.FramesShown(sched.Steps, draw, show, [&] { FillRectColor(canvas, rect, 0, control); });
+}
+
+namespace {
+
+enum class Blind { Right, Left, Down, Up };
+
+void blinds(Canvas& canvas, Blind dir, const TRect& rect, int32_t param, int32_t wait, TColor color,
+            Control* control) {
+  TFramePolicy pol = coverPolicy();
+  pol.InstantFlag = false;
+  TEffectRun run(pol, wait, control);
+  const Area a(rect);
+  const PixelView v = canvas.pixels();
+  const int64_t p = param < 1 ? 8 : param;
+  const bool cols = dir == Blind::Right || dir == Blind::Left;
+  const int64_t lo = cols ? a.l : a.t, hi = cols ? a.r : a.b, size = cols ? v.width : v.height;
+  const int64_t vLo = std::max<int64_t>(lo, 0), vHi = std::min<int64_t>(hi, size);
+  const bool forward = dir == Blind::Right || dir == Blind::Down;
+  const int64_t jLo = forward ? vLo - lo : hi - vHi, jHi = forward ? vHi - lo : hi - vLo;
+  auto line = [&](int64_t j) {
+    const int64_t at = forward ? lo + j : hi - 1 - j;
+    const TRect r = cols ? rect32(at, a.t, at + 1, a.b) : rect32(a.l, at, a.r, at + 1);
+    FillRectColor(canvas, r, color, control);
+  };
+  auto draw = [&](int64_t f) {
+    if (!a.empty()) fxg::blindLines(f, p, jLo, jHi, line);
+  };
+  run.Frames(cells(cols ? a.w() : a.h(), p) + p, draw, [&] { FillRectColor(canvas, rect, color, control); });
+}
+
+void bands(Canvas& canvas, bool rows, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control) {
+  if (param <= 0) return;
+  // Every band repaints; the wait comes before the cut-short test; flag 8 is not looked at.
+  TFramePolicy pol = coverPolicy();
+  pol.InstantFlag = false;
+  pol.WaitBeforeCut = true;
+  TEffectRun run(pol, wait, control);
+  const Area a(rect);
+  const int64_t p = fxg::bandSize(param, rows ? a.h() : a.w());
+  const int64_t n = cells(rows ? a.h() : a.w(), p);
+  std::vector<uint8_t> used(static_cast<size_t>(n), 0);
+  auto draw = [&](int64_t) {
+    const int64_t b = fxg::pick(n, [&](int64_t t) { return used[t] == 0; });
+    used[b] = 1;
+    const int64_t at = (rows ? a.t : a.l) + b * p;
+    FillRectColor(canvas, rows ? rect32(a.l, at, a.r, at + p) : rect32(at, a.t, at + p, a.b), color, control);
+  };
+  run.Frames(n, draw, [&] { FillRectColor(canvas, rect, color, control); });
+}
+
+// Puts back the rectangular clip of the canvas's size as it was at the start.
+struct ClipReset {
+  explicit ClipReset(Canvas& c) : canvas(c) {
+    const TRect box = c.clipBox();
+    size = TRect{0, 0, box.Right - box.Left, box.Bottom - box.Top};
+  }
+  ~ClipReset() { canvas.selectClip(size); }
+  Canvas& canvas;
+  TRect size;
+};
+
+// The circles and shards: a cut short marks flag 20, and is tested, and frames repainted and
+// waited pumping, only with a Control.
+TFramePolicy shapePolicy(bool cutShort) {
+  TFramePolicy p;
+  p.CutShort = cutShort;
+  p.CutNeedsControl = true;
+  p.CutEndsCall = true;
+  p.Pump = TFramePolicy::WaitPump::WithControl;
+  return p;
+}
+
+void iris(Canvas& canvas, bool out, const TRect& rect, int32_t param, int32_t wait, TColor color, int32_t innerRing,
+          Control* control) {
+  if (param <= 0) return;
+  ClipReset reset(canvas);
+  TEffectRun run(shapePolicy(true), wait, control);
+  const Area a(rect);
+  const int64_t p = param;
+  const int64_t n = fxg::ringCount(a, p);
+  const int64_t last = std::max(innerRing, 0);
+  canvas.brush = Brush{color, BrushStyle::Solid};
+  auto draw = [&](int64_t f) {
+    const int64_t i = out ? f + 1 : n + 1 - f;
+    if (a.empty()) return;
+    canvas.selectClip(fxg::ring(a, p, i));
+    canvas.fillRect(rect);
+    canvas.selectClip(reset.size);  // the window paints between frames
+  };
+  run.Frames(out ? n + 1 : std::max<int64_t>(n + 2 - last, 0), draw, [&] {
+    canvas.selectClip(reset.size);
+    FillRectColor(canvas, rect, color, control);
+  });
+}
+
+}  // namespace
+
+void StaggeredBlindsRightCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  blinds(c, Blind::Right, r, p, w, col, k);
+}
+void StaggeredBlindsLeftCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  blinds(c, Blind::Left, r, p, w, col, k);
+}
+void StaggeredBlindsDownCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  blinds(c, Blind::Down, r, p, w, col, k);
+}
+void StaggeredBlindsUpCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  blinds(c, Blind::Up, r, p, w, col, k);
+}
+void RandomRowBandsCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  bands(c, true, r, p, w, col, k);
+}
+void RandomColumnBandsCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  bands(c, false, r, p, w, col, k);
+}
+void IrisOutCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, Control* k) {
+  iris(c, true, r, p, w, col, 1, k);
+}
+void IrisInCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, int32_t inner, Control* k) {
+  iris(c, false, r, p, w, col, inner, k);
+}
+
+void ShardsCover(Canvas& canvas, const TRect& rect, int32_t wait, TColor color, Control* control) {
+  ClipReset reset(canvas);
+  TEffectRun run(shapePolicy(true), wait, control);
+  const Area a(rect);
+  canvas.brush = Brush{color, BrushStyle::Solid};
+  bool used[16] = {};
+  auto draw = [&](int64_t) {
+    const int64_t s = fxg::pick(16, [&](int64_t i) { return !used[i]; });
+    used[s] = true;
+    if (a.empty()) return;
+    std::array<TPoint, 6> pts;
+    const int32_t n = ScaleShard(static_cast<int32_t>(s), rect.Left, rect.Top,
+                                 static_cast<int32_t>(std::min<int64_t>(a.w(), INT32_MAX)),
+                                 static_cast<int32_t>(std::min<int64_t>(a.h(), INT32_MAX)), pts);
+    TRect box{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+    for (int32_t i = 1; i < n; ++i) {
+      box.Left = std::min(box.Left, pts[i].X);
+      box.Top = std::min(box.Top, pts[i].Y);
+      box.Right = std::max(box.Right, pts[i].X);
+      box.Bottom = std::max(box.Bottom, pts[i].Y);
+    }
+    canvas.selectClip(Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)),
+                                      Region::FillRule::Winding));
+    canvas.fillRect(box);
+    canvas.selectClip(reset.size);
+  };
+  run.Frames(16, draw, [&] {
+    canvas.selectClip(reset.size);
+    FillRectColor(canvas, rect, color, control);
+  });
+}
+
+}  // namespace kiro

@@ -1,0 +1,123 @@
+// These loops run once per frame over the whole screen: let GCC vectorise them at any level.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
+#include "presentation/ZQGraphicEx/kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kiro::fx {
+
+namespace {
+
+int32_t commonWidth(const PixelView& a, const PixelView& b) { return std::min(a.width, b.width); }
+int32_t commonHeight(const PixelView& a, const PixelView& b) { return std::min(a.height, b.height); }
+
+// FadeTables[k][v] is (v * (k + 1)) shr 5: the rows below compute it rather than look it up, so
+// the loops vectorise; the tests hold the two equal.
+inline uint8_t scale(uint16_t v, uint16_t m) { return static_cast<uint8_t>(static_cast<uint16_t>(v * m) >> 5); }
+
+}  // namespace
+
+void FadeBytes(const PixelView& dst, const PixelView& src, int32_t k) {
+  if (dst.empty() || src.empty()) return;
+  const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
+  const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* __restrict d = dst.row(y);
+    const uint8_t* __restrict s = src.row(y);
+    for (int32_t i = 0; i < n; ++i) d[i] = scale(s[i], m);
+  }
+}
+
+void FadeBytesToWhite(const PixelView& dst, const PixelView& src, int32_t k) {
+  if (dst.empty() || src.empty()) return;
+  const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
+  const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* __restrict d = dst.row(y);
+    const uint8_t* __restrict s = src.row(y);
+    for (int32_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(255 - scale(static_cast<uint16_t>(255 - s[i]), m));
+  }
+}
+
+void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView& src, int32_t k) {
+  if (dst.empty() || src.empty() || old.empty()) return;
+  const int16_t m = static_cast<int16_t>(std::clamp(k, 0, 31) + 1);
+  const int32_t n = 3 * std::min(commonWidth(dst, src), old.width);
+  const int32_t h = std::min(commonHeight(dst, src), old.height);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* __restrict d = dst.row(y);
+    const uint8_t* __restrict o = old.row(y);
+    const uint8_t* __restrict s = src.row(y);
+    for (int32_t i = 0; i < n; ++i) {
+      // T[|d|] moved toward the new byte; |d| * m stays below 2^13.
+      const int16_t diff = static_cast<int16_t>(s[i] - o[i]);
+      const int16_t mag = static_cast<int16_t>(((diff < 0 ? -diff : diff) * m) >> 5);
+      d[i] = static_cast<uint8_t>(diff >= 0 ? o[i] + mag : o[i] - mag);
+    }
+  }
+}
+
+namespace {
+
+template <class Put>
+void ditherRows(const PixelView& dst, int32_t w, int32_t h, const TDitherStep& step, int64_t rowOrigin,
+                Put&& put) {
+  const int32_t c0 = w % 4;
+  for (int32_t y = 0; y < h; ++y) {
+    const int64_t r = ((rowOrigin + y) % 4 + 4) % 4;
+    const uint8_t* mask = step[r];
+    uint8_t* d = dst.row(y);
+    // Only the pixels whose mask column is set: pixel i has column (c0 + i) mod 4.
+    for (int32_t c = 0; c < 4; ++c) {
+      if (!mask[c]) continue;
+      for (int32_t i = (c - c0 + 4) % 4; i < w; i += 4) put(d + 3 * static_cast<ptrdiff_t>(i), y, i);
+    }
+  }
+}
+
+}  // namespace
+
+void DitherCopy(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin) {
+  if (dst.empty() || src.empty()) return;
+  const int32_t w = commonWidth(dst, src), h = commonHeight(dst, src);
+  ditherRows(dst, dst.width, h, step, rowOrigin, [&](uint8_t* d, int32_t y, int32_t i) {
+    if (i >= w) return;
+    const uint8_t* s = src.row(y) + 3 * static_cast<ptrdiff_t>(i);
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  });
+}
+
+void DitherBlack(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin) {
+  if (dst.empty()) return;
+  ditherRows(dst, dst.width, dst.height, step, rowOrigin, [](uint8_t* d, int32_t, int32_t) {
+    d[0] = 0;
+    d[1] = 0;
+    d[2] = 0;
+  });
+}
+
+PixelView SubView(const PixelView& v, const TRect& r) {
+  if (v.empty()) return {};
+  const int32_t l = std::max(r.Left, 0), t = std::max(r.Top, 0);
+  const int32_t rr = std::min(r.Right, v.width), b = std::min(r.Bottom, v.height);
+  if (rr <= l || b <= t) return {};
+  return PixelView{v.row(t) + 3 * static_cast<ptrdiff_t>(l), rr - l, b - t, v.stride};
+}
+
+uint64_t Checksum(const PixelView& v) {
+  uint64_t h = 1469598103934665603ull;
+  if (v.empty()) return h;
+  for (int32_t y = 0; y < v.height; ++y) {
+    const uint8_t* p = v.row(y);
+    for (int32_t i = 0; i < 3 * v.width; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace kiro::fx
