@@ -24,35 +24,35 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     nullptr,       // 2 copy
     nullptr,       // 3 copy
     FadeInBitmap,  // 4
-    nullptr,       // 5 ColumnInterleaveReveal
+    ColumnInterleaveReveal,  // 5
     DitherReveal,  // 6
     nullptr,       // 7 IrisReveal
     nullptr,       // 8 RandomBlocksReveal
     nullptr,       // 9 RandomBlocksReveal
     nullptr,       // 10 copy
-    nullptr,       // 11 StaggeredBlindsRightReveal
-    nullptr,       // 12 StaggeredBlindsLeftReveal
-    nullptr,       // 13 StaggeredBlindsDownReveal
-    nullptr,       // 14 DoubleBlindsReveal
-    nullptr,       // 15 StaggeredBlindsUpReveal
-    nullptr,       // 16 SidesToMiddleReveal
-    nullptr,       // 17 TopBottomToMiddleReveal
-    nullptr,       // 18 RandomRowBandsReveal
-    nullptr,       // 19 RandomColumnBandsReveal
-    nullptr,       // 20 AlternateBandsReveal
-    nullptr,       // 21 TwoPassBandsReveal
+    StaggeredBlindsRightReveal,  // 11
+    StaggeredBlindsLeftReveal,  // 12
+    StaggeredBlindsDownReveal,  // 13
+    DoubleBlindsReveal,  // 14
+    StaggeredBlindsUpReveal,  // 15
+    SidesToMiddleReveal,  // 16
+    TopBottomToMiddleReveal,  // 17
+    RandomRowBandsReveal,  // 18
+    RandomColumnBandsReveal,  // 19
+    AlternateBandsReveal,  // 20
+    TwoPassBandsReveal,  // 21
     CrossFadeBitmap,  // 22
     [](Canvas& c, int32_t x, int32_t y, const TBitmapX& b, int32_t p, int32_t w, Control* k) {
       PartialBlendBitmap(c, x, y, b, p, w, true, k);
     },
     nullptr,  // 24 copy
-    nullptr,  // 25 SplitFromCentreReveal
+    SplitFromCentreReveal,  // 25
     nullptr,  // 26 StretchFromCentreReveal
     nullptr,  // 27 StretchFromLeftReveal
     nullptr,  // 28 StretchFromRightReveal
-    nullptr,  // 29 RowInterleaveReveal
-    nullptr,  // 30 ColumnInterleaveReveal
-    nullptr,  // 31 RowInterleaveReveal
+    RowInterleaveReveal,  // 29
+    ColumnInterleaveReveal,  // 30
+    RowInterleaveReveal,  // 31
     nullptr,  // 32 ShardsReveal (no Param)
     nullptr,  // 33..37 copy
     nullptr, nullptr, nullptr, nullptr,
