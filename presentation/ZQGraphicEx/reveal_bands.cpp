@@ -22,7 +22,10 @@ TFramePolicy bandPolicy() {
 template <class Bands>
 void bandPass(TEffectRun& run, Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, fxl::CanvasLines& lines,
               int64_t frames, Bands&& bands) {
-  auto draw = [&](int64_t i) { bands(i, [&](int64_t first, int64_t count) { lines.put(first, count); }); };
+  auto draw = [&](int64_t i) {
+    bands(i, [&](int64_t first, int64_t count) { lines.put(first, count); });
+    lines.flush();
+  };
   run.Frames(frames, draw, [&] { DrawBitmapAt(canvas, x, y, bitmap, run.control()); });
 }
 

@@ -23,7 +23,10 @@ template <class Lines>
 void runLines(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t wait, Control* control,
               const TFramePolicy& policy, int64_t frames, fxl::CanvasLines& lines, Lines&& frameLines) {
   TEffectRun run(policy, wait, control);
-  auto draw = [&](int64_t t) { frameLines(t, [&](int64_t i) { lines.put(i); }); };
+  auto draw = [&](int64_t t) {
+    frameLines(t, [&](int64_t i) { lines.put(i); });
+    lines.flush();
+  };
   run.Frames(frames, draw, [&] { DrawBitmapAt(canvas, x, y, bitmap, control); });
 }
 

@@ -122,35 +122,39 @@ void interlacePassBand(int pass, int64_t i, int64_t p, int64_t e, Put&& put) {
 
 // The lines of a frame on a TBitmapX: rows or columns of the source, each `length` long from
 // the source's first column (row), copied or blended 50 % to the same offset from (x, y).
-// Single columns are gathered and drawn row by row at flush(), so a comb of hundreds of
-// columns costs one pass over the rows.
+// Single lines are gathered and put down at flush() as runs of neighbours, columns row by row,
+// so a comb of hundreds of lines costs one pass over the rows. Blending a line twice in a
+// frame blends it twice.
 class BitmapLines {
  public:
   BitmapLines(TBitmapX& self, int32_t x, int32_t y, const TBitmapX& src, bool columns, int64_t length,
               bool blend = false);
   // The line indexes that show.
   Span lines() const { return lines_; }
-  // Lines first .. first + count - 1: one line, or a band.
+  // Lines first .. first + count - 1: one line, or a band (drawn at once).
   void put(int64_t first, int64_t count = 1);
   void flush();
 
  private:
+  void drawRuns();
+
   TBitmapX& self_;
   const TBitmapX& src_;
   int32_t x_, y_;
   bool columns_, blend_;
   Span lines_, along_;
-  std::vector<int32_t> pending_;
+  std::vector<int32_t> pending_, pass_, rest_;
+  std::vector<Span> runs_;
 };
 
-// The same onto a canvas, each line or band one rectangle copy from the bitmap (clipped by the
-// canvas's clip region; outside the bitmap nothing is drawn).
+// The same onto a canvas, each run of neighbouring lines, or band, one rectangle copy from the
+// bitmap (clipped by the canvas's clip region; outside the bitmap nothing is drawn).
 class CanvasLines {
  public:
   CanvasLines(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, bool columns, int64_t length);
   Span lines() const { return lines_; }
   void put(int64_t first, int64_t count = 1);
-  void flush() {}
+  void flush();
 
  private:
   Canvas& canvas_;
@@ -158,6 +162,7 @@ class CanvasLines {
   int32_t x_, y_;
   bool columns_;
   Span lines_, along_;
+  std::vector<Span> pending_;
 };
 
 // Random bands: `count` bands, each frame one not yet drawn.
