@@ -21,8 +21,8 @@ using fxg::tileGrid;
 
 namespace {
 
-// The source tile (sx, sy, d x d) put by `op` at the same offset from (x, y), as far as it
-// lies in the source.
+// The source tile (sx, sy, d x d) put by `op` at the same offset from the picture's corner
+// (x, y), as far as it lies in the source.
 template <class Op>
 void tile(int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t d, const TBitmapX& src, Op&& op) {
   if (const auto t = fxg::placeTile(x, y, sx, sy, d, src)) op(t->x, t->y, t->src);
@@ -80,7 +80,7 @@ void TBitmapX::RevealRandomTiles(int32_t x, int32_t y, const TBitmapX& src, int3
       const int64_t p = pick(g.count(), [&](int64_t i) { return used[i] == 0; });
       used[p] = 1;
       const int64_t sx = g.d * (p % g.cols), sy = g.d * (p / g.cols);
-      tile(int64_t{x} + sx, int64_t{y} + sy, sx, sy, g.d, src, copy);
+      tile(x, y, sx, sy, g.d, src, copy);
     }
   };
   // C frames of R tiles draw every tile once: no closing draw.
@@ -110,9 +110,9 @@ void TBitmapX::RevealRandomTilesBlend(int32_t x, int32_t y, const TBitmapX& src,
       const int64_t sx = g.d * (p % g.cols), sy = g.d * (p / g.cols);
       // Blended passes times, and the last draw of each tile is a copy: the area ends exact.
       if (count[p] < passes)
-        tile(int64_t{x} + sx, int64_t{y} + sy, sx, sy, g.d, src, blend);
+        tile(x, y, sx, sy, g.d, src, blend);
       else
-        tile(int64_t{x} + sx, int64_t{y} + sy, sx, sy, g.d, src, copy);
+        tile(x, y, sx, sy, g.d, src, copy);
       ++count[p];
     }
   };
@@ -129,7 +129,7 @@ void TBitmapX::RevealDiagonalBlend(int32_t x, int32_t y, const TBitmapX& src, in
   const int64_t d = param < 1 ? 8 : param;
   const int64_t w = src.W(), c = w / d + 1, r = src.H() / d + 1, g = c / 2, q = c / 4;
   auto blend = [&](int32_t dx, int32_t dy, const TRect& rc) { BlitBlend50(dx, dy, rc, src); };
-  auto at = [&](int64_t sx, int64_t v) { tile(int64_t{x} + sx, int64_t{y} + d * v, sx, d * v, d, src, blend); };
+  auto at = [&](int64_t sx, int64_t v) { tile(x, y, sx, d * v, d, src, blend); };
   auto draw = [&](int64_t l) {
     // Two diagonals falling to the left from the top row, and their mirror image.
     for (int64_t v = 0; v < r; ++v) at(d * (l - v), v), at(d * (l - g - v), v);

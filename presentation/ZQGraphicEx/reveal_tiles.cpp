@@ -83,7 +83,7 @@ void RandomBlocksReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
       const int64_t sx = g.d * (p % g.cols), sy = g.d * (p / g.cols);
       // Only the part inside the picture is copied: the extra column and row of tiles leave
       // the canvas beside a small picture as it is.
-      if (const auto t = fxg::placeTile(int64_t{x} + sx, int64_t{y} + sy, sx, sy, g.d, bitmap))
+      if (const auto t = fxg::placeTile(x, y, sx, sy, g.d, bitmap))
         canvas.copyRect(RectLTWH(t->x, t->y, t->src.width(), t->src.height()), src, t->src);
     }
   };
