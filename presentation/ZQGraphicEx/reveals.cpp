@@ -26,9 +26,9 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     FadeInBitmap,  // 4
     nullptr,       // 5 ColumnInterleaveReveal
     DitherReveal,  // 6
-    nullptr,       // 7 IrisReveal
-    nullptr,       // 8 RandomBlocksReveal
-    nullptr,       // 9 RandomBlocksReveal
+    IrisReveal,    // 7
+    RandomBlocksReveal,  // 8
+    RandomBlocksReveal,  // 9 (plain tiles on a canvas)
     nullptr,       // 10 copy
     nullptr,       // 11 StaggeredBlindsRightReveal
     nullptr,       // 12 StaggeredBlindsLeftReveal
@@ -47,13 +47,15 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     },
     nullptr,  // 24 copy
     nullptr,  // 25 SplitFromCentreReveal
-    nullptr,  // 26 StretchFromCentreReveal
-    nullptr,  // 27 StretchFromLeftReveal
-    nullptr,  // 28 StretchFromRightReveal
+    StretchFromCentreReveal,  // 26
+    StretchFromLeftReveal,    // 27
+    StretchFromRightReveal,   // 28
     nullptr,  // 29 RowInterleaveReveal
     nullptr,  // 30 ColumnInterleaveReveal
     nullptr,  // 31 RowInterleaveReveal
-    nullptr,  // 32 ShardsReveal (no Param)
+    [](Canvas& c, int32_t x, int32_t y, const TBitmapX& b, int32_t, int32_t w, Control* k) {
+      ShardsReveal(c, x, y, b, w, k);  // 32 has no Param
+    },
     nullptr,  // 33..37 copy
     nullptr, nullptr, nullptr, nullptr,
 };
