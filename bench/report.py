@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Prints benchmark figures next to their goals (bench/goals.txt)."""
 import json
-import re
 import sys
 
 def load_goals(path):
@@ -31,8 +30,6 @@ def main():
                 if agg not in (None, 'median'):
                     continue
                 name = b['run_name'] if 'run_name' in b else b['name']
-                # Benchmarks that time themselves are listed by their plain name.
-                name = re.sub(r'(/iterations:\d+)?(/manual_time)?$', '', name)
                 scale = {'ns': 1, 'us': 1e3, 'ms': 1e6, 's': 1e9}[b.get('time_unit', 'ns')]
                 if agg == 'median' or name not in times:
                     times[name] = b['real_time'] * scale

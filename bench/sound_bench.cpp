@@ -91,8 +91,8 @@ void PlaySE300KB(benchmark::State& state) {
     }
   }
   kiro::testkit::QdaWriter w;
-  w.add("Small.wav", kiro::testkit::MakeWav(kiro::testkit::WavSpec{}, std::vector<uint8_t>(400, 0)));
-  w.add("Big.wav", kiro::testkit::MakeWav(kiro::testkit::WavSpec{}, pcm));
+  w.add("Small.wav", kiro::testkit::MakeWav(kiro::testkit::WavShape{}, std::vector<uint8_t>(400, 0)));
+  w.add("Big.wav", kiro::testkit::MakeWav(kiro::testkit::WavShape{}, pcm));
   const std::string se = dir + "/SE.QDA";
   w.write(se);
   {

@@ -262,6 +262,31 @@ class TBitmapX {
                    Control* control);
   void RevealKeyedRect(int32_t x, int32_t y, TRect srcRect, const TBitmapX& src, uint8_t style, int32_t param,
                        int32_t wait, Control* control);
+  // Shaped pieces (reveal_tiles.cpp). The circle and the shatter draw through this picture's
+  // canvas clipped to their region, and leave it without a clip.
+  // Style 7: rings param wide (below 1: 8) growing from the picture's centre.
+  void RevealCircle(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 8: param-sized tiles (0 or less: 8) in random order, a column's worth per frame.
+  void RevealRandomTiles(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 9: the same tiles blended in blendPasses times (1..32), then copied.
+  void RevealRandomTilesBlend(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
+                              int32_t blendPasses, Control* control);
+  // Style 10: tiles blended along sweeping diagonals, then the picture.
+  void RevealDiagonalBlend(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 32: the 16 shards in random order.
+  void RevealShatter(int32_t x, int32_t y, const TBitmapX& src, int32_t wait, Control* control);
+  // Stretches and keyed slides (reveal_slides.cpp).
+  // Styles 26 to 28: the whole picture squeezed into a band growing by param (below 1: 1) from
+  // a centred column, the left edge or the right edge, then the picture. Flag 8 is not looked at.
+  void RevealStretchCentre(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealStretchLeft(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealStretchRight(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Styles 33 to 36: the picture pushed in keyed from one edge of its area, param pixels a
+  // frame, over the background it leaves; then the whole picture keyed over the last frame.
+  void RevealSlideLeft(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealSlideRight(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealSlideTop(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealSlideBottom(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
   // Style 4: fade in from black over param + 1 frames (0..30).
   void RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
   // Lines and bands (reveal_combs.cpp, reveal_bands.cpp): each frame copies lines or bands of

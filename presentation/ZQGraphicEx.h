@@ -206,6 +206,25 @@ using TCanvasRevealRoutine = void (*)(Canvas& canvas, int32_t x, int32_t y, cons
                                       int32_t wait, Control* control);
 TCanvasRevealRoutine CanvasRevealRoutineFor(TRevealStyle style);
 
+// Shaped pieces (reveal_tiles.cpp). The circle and the shards clip the canvas to their region
+// and put back a rectangle of the clip box's size at (0, 0), as found at the start.
+// Style 7: rings param wide (below 1: 8) growing from the picture's centre.
+void IrisReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                Control* control);
+// Styles 8 and 9: param-sized tiles (0: 8, below 0: nothing) in random order.
+void RandomBlocksReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                        Control* control);
+// Style 32: the 16 shards in random order.
+void ShardsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t wait, Control* control);
+// Stretches (reveal_stretches.cpp), styles 26 to 28: the whole picture stretched (nearest pixel)
+// into a band growing by param (below 1: 1), then the picture. Flag 8 is not looked at.
+void StretchFromCentreReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                             int32_t wait, Control* control);
+void StretchFromLeftReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                           int32_t wait, Control* control);
+void StretchFromRightReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                            int32_t wait, Control* control);
+
 // Style 4: fade in from black over param + 1 frames.
 void FadeInBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control);

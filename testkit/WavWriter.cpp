@@ -26,7 +26,7 @@ void putChunk(std::vector<uint8_t>& o, const WavChunk& c) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> MakeWav(const WavShape& s, const std::vector<uint8_t>& data) {
   const uint16_t align = s.blockAlign ? *s.blockAlign : static_cast<uint16_t>(s.channels * s.bits / 8);
   WavChunk fmt{"fmt ", {}};
   std::vector<uint8_t>& f = fmt.body;
@@ -63,7 +63,7 @@ std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<uint8_t>& data)
 }
 
 std::vector<uint8_t> MusicFile(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out = MakeWav(WavSpec{}, data);
+  std::vector<uint8_t> out = MakeWav(WavShape{}, data);
   // Canonical: no pad byte after odd data, so the samples end where the file ends.
   out.resize(44 + data.size());
   return out;

@@ -13,7 +13,7 @@ struct WavChunk {
   std::vector<uint8_t> body;
 };
 
-struct WavSpec {
+struct WavShape {
   uint16_t formatTag = 1;  // PCM; 0xFFFE with fmtSize 40 writes an extensible header
   uint16_t channels = 2;
   uint32_t rate = 44100;
@@ -29,7 +29,7 @@ struct WavSpec {
   std::optional<uint32_t> riffSizeField;
 };
 
-std::vector<uint8_t> MakeWav(const WavSpec& spec, const std::vector<uint8_t>& data);
+std::vector<uint8_t> MakeWav(const WavShape& shape, const std::vector<uint8_t>& data);
 
 // A music file: the canonical 44-byte header (44.1 kHz, 16 bits, stereo) and the data.
 std::vector<uint8_t> MusicFile(const std::vector<uint8_t>& data);

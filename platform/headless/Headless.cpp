@@ -308,11 +308,11 @@ bool HeadlessBackend::loadScriptText(const std::string& text, const std::string&
       if (!args(1)) return fail("expected: MS " + verb + " NAME");
       // "Alt+F4": the modifiers go down first and up last.
       std::vector<uint8_t> keys;
-      std::string spec = w[2];
+      std::string chord = w[2];
       size_t start = 0;
       while (true) {
-        size_t plus = spec.find('+', start);
-        std::string part = spec.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        size_t plus = chord.find('+', start);
+        std::string part = chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         uint8_t k = vk::fromName(part.c_str());
         if (k == 0) return fail("unknown key \"" + part + "\"");
         keys.push_back(k);

@@ -10,8 +10,8 @@ namespace kiro {
 
 namespace {
 
-// The animated styles' routines, by style number. A style routine that is not built yet is
-// null here, and its style draws plainly until it is.
+// The animated styles' routines, by style number; null for the styles the entry points draw
+// themselves.
 constexpr TRevealRoutine kRoutines[38] = {
     nullptr,  // 0 plain draw: the entry points
     nullptr,  // 1 additive draw: the entry points
@@ -26,10 +26,18 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealDither(x, y, src, p, w, c);
     },
-    nullptr,  // 7 RevealCircle
-    nullptr,  // 8 RevealRandomTiles
-    nullptr,  // 9 RevealRandomTilesBlend (BlendPasses 2)
-    nullptr,  // 10 RevealDiagonalBlend
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealCircle(x, y, src, p, w, c);  // 7
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRandomTiles(x, y, src, p, w, c);  // 8
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRandomTilesBlend(x, y, src, p, w, 2, c);  // 9 (BlendPasses 2)
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealDiagonalBlend(x, y, src, p, w, c);  // 10
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealBlindsRight(x, y, src, p, w, c);  // 11
     },
@@ -71,9 +79,15 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealCurtain(x, y, src, p, w, c);  // 25
     },
-    nullptr,  // 26 RevealStretchCentre
-    nullptr,  // 27 RevealStretchLeft
-    nullptr,  // 28 RevealStretchRight
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealStretchCentre(x, y, src, p, w, c);  // 26
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealStretchLeft(x, y, src, p, w, c);  // 27
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealStretchRight(x, y, src, p, w, c);  // 28
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealRowComb(x, y, src, p, w, c);  // 29
     },
@@ -83,11 +97,21 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealRowFade(x, y, src, p, w, c);  // 31
     },
-    nullptr,  // 32 RevealShatter (no Param)
-    nullptr,  // 33 RevealSlideLeft
-    nullptr,  // 34 RevealSlideRight
-    nullptr,  // 35 RevealSlideTop
-    nullptr,  // 36 RevealSlideBottom
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t, int32_t w, Control* c) {
+      s.RevealShatter(x, y, src, w, c);  // 32 (no Param)
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealSlideLeft(x, y, src, p, w, c);  // 33
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealSlideRight(x, y, src, p, w, c);  // 34
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealSlideTop(x, y, src, p, w, c);  // 35
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealSlideBottom(x, y, src, p, w, c);  // 36
+    },
     nullptr,  // 37 inverted draw: the entry points
 };
 

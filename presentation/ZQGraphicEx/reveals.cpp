@@ -16,8 +16,7 @@ namespace {
 PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
 bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 
-// The canvas routines by style number; null where RevealBitmap copies at once, and for the
-// routines not built yet, whose styles copy at once until they are.
+// The canvas routines by style number; null where RevealBitmap copies at once.
 constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     nullptr,       // 0: RevealBitmap itself (timed)
     nullptr,       // 1 copy
@@ -26,9 +25,9 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     FadeInBitmap,  // 4
     ColumnInterleaveReveal,  // 5
     DitherReveal,  // 6
-    nullptr,       // 7 IrisReveal
-    nullptr,       // 8 RandomBlocksReveal
-    nullptr,       // 9 RandomBlocksReveal
+    IrisReveal,    // 7
+    RandomBlocksReveal,  // 8
+    RandomBlocksReveal,  // 9 (plain tiles on a canvas)
     nullptr,       // 10 copy
     StaggeredBlindsRightReveal,  // 11
     StaggeredBlindsLeftReveal,  // 12
@@ -47,13 +46,15 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     },
     nullptr,  // 24 copy
     SplitFromCentreReveal,  // 25
-    nullptr,  // 26 StretchFromCentreReveal
-    nullptr,  // 27 StretchFromLeftReveal
-    nullptr,  // 28 StretchFromRightReveal
+    StretchFromCentreReveal,  // 26
+    StretchFromLeftReveal,    // 27
+    StretchFromRightReveal,   // 28
     RowInterleaveReveal,  // 29
     ColumnInterleaveReveal,  // 30
     RowInterleaveReveal,  // 31
-    nullptr,  // 32 ShardsReveal (no Param)
+    [](Canvas& c, int32_t x, int32_t y, const TBitmapX& b, int32_t, int32_t w, Control* k) {
+      ShardsReveal(c, x, y, b, w, k);  // 32 has no Param
+    },
     nullptr,  // 33..37 copy
     nullptr, nullptr, nullptr, nullptr,
 };

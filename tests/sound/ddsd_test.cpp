@@ -16,7 +16,7 @@ namespace {
 using testkit::CurrentDirGuard;
 using testkit::MakeWav;
 using testkit::WavChunk;
-using testkit::WavSpec;
+using testkit::WavShape;
 
 const JpText kNotFound("が、見つかりません");
 const JpText kNotWave("は、WAVEファイルではありません");
@@ -120,23 +120,23 @@ TEST_F(DdsdTest, ChannelsOutsideTheCountAreReportedAndNull) {
 TEST_F(DdsdTest, WaveFilesTheLoaderRefuses) {
   const std::vector<uint8_t> pcm = bytes(400, 0x80);
   auto wav = [&](auto edit) {
-    WavSpec s;
+    WavShape s;
     edit(s);
     return MakeWav(s, pcm);
   };
-  std::vector<uint8_t> truncatedFmt = MakeWav(WavSpec{}, {});
+  std::vector<uint8_t> truncatedFmt = MakeWav(WavShape{}, {});
   truncatedFmt.resize(12 + 8 + 10);  // the fmt chunk cut by the end of the file
   std::vector<uint8_t> noFmt = {'R', 'I', 'F', 'F', 16, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
   std::vector<uint8_t> shortFmt = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 14, 0, 0, 0,
                                    1,   0,   2,   0,   0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0};
   // MakeWav's layout: RIFF header 0..12, fmt chunk 12..36, data chunk from 36.
-  std::vector<uint8_t> renamedData = MakeWav(WavSpec{}, {1, 2, 3, 4});
+  std::vector<uint8_t> renamedData = MakeWav(WavShape{}, {1, 2, 3, 4});
   std::copy_n("junk", 4, renamedData.begin() + 36);
-  std::vector<uint8_t> plain = MakeWav(WavSpec{}, {1, 2, 3, 4});
+  std::vector<uint8_t> plain = MakeWav(WavShape{}, {1, 2, 3, 4});
   std::vector<uint8_t> dataFirst(plain.begin(), plain.begin() + 12);
   dataFirst.insert(dataFirst.end(), plain.begin() + 36, plain.end());
   dataFirst.insert(dataFirst.end(), plain.begin() + 12, plain.begin() + 36);
-  std::vector<uint8_t> avi = wav([](WavSpec&) {});
+  std::vector<uint8_t> avi = wav([](WavShape&) {});
   avi[8] = 'A';
   avi[9] = 'V';
   avi[10] = 'I';
@@ -153,20 +153,20 @@ TEST_F(DdsdTest, WaveFilesTheLoaderRefuses) {
       {"no fmt", noFmt, kNoFmt},
       {"fmt of 14 bytes", shortFmt, kBadFmt},
       {"fmt cut short", truncatedFmt, kBadFmt},
-      {"float", wav([](WavSpec& s) { s.formatTag = 3; }), kBadFmt},
-      {"no channels", wav([](WavSpec& s) { s.channels = 0; }), kBadFmt},
-      {"3 channels", wav([](WavSpec& s) { s.channels = 3; }), kBadFmt},
-      {"24 bits", wav([](WavSpec& s) { s.bits = 24; }), kBadFmt},
-      {"4 bits", wav([](WavSpec& s) { s.bits = 4; }), kBadFmt},
-      {"rate 0", wav([](WavSpec& s) { s.rate = 0; }), kBadFmt},
-      {"block align 0", wav([](WavSpec& s) { s.blockAlign = 0; }), kBadFmt},
-      {"block align off", wav([](WavSpec& s) { s.blockAlign = 6; }), kBadFmt},
-      {"extensible float", wav([](WavSpec& s) { s.formatTag = 0xFFFE, s.fmtSize = 40, s.subFormat = 3; }), kBadFmt},
-      {"extensible in 18 bytes", wav([](WavSpec& s) { s.formatTag = 0xFFFE, s.fmtSize = 18; }), kBadFmt},
+      {"float", wav([](WavShape& s) { s.formatTag = 3; }), kBadFmt},
+      {"no channels", wav([](WavShape& s) { s.channels = 0; }), kBadFmt},
+      {"3 channels", wav([](WavShape& s) { s.channels = 3; }), kBadFmt},
+      {"24 bits", wav([](WavShape& s) { s.bits = 24; }), kBadFmt},
+      {"4 bits", wav([](WavShape& s) { s.bits = 4; }), kBadFmt},
+      {"rate 0", wav([](WavShape& s) { s.rate = 0; }), kBadFmt},
+      {"block align 0", wav([](WavShape& s) { s.blockAlign = 0; }), kBadFmt},
+      {"block align off", wav([](WavShape& s) { s.blockAlign = 6; }), kBadFmt},
+      {"extensible float", wav([](WavShape& s) { s.formatTag = 0xFFFE, s.fmtSize = 40, s.subFormat = 3; }), kBadFmt},
+      {"extensible in 18 bytes", wav([](WavShape& s) { s.formatTag = 0xFFFE, s.fmtSize = 18; }), kBadFmt},
       {"no data", renamedData, kNoData},
       {"data before fmt", dataFirst, kNoData},
-      {"no data bytes", MakeWav(WavSpec{}, {}), kCreateFailed.str() + "(Error Code(80070057))", false},
-      {"fewer bytes than one frame", MakeWav(WavSpec{}, {1, 2, 3}), kCreateFailed.str() + "(Error Code(80070057))", false},
+      {"no data bytes", MakeWav(WavShape{}, {}), kCreateFailed.str() + "(Error Code(80070057))", false},
+      {"fewer bytes than one frame", MakeWav(WavShape{}, {1, 2, 3}), kCreateFailed.str() + "(Error Code(80070057))", false},
   };
   for (const Case& c : cases) {
     std::string name = file("bad.wav", c.file);
@@ -196,30 +196,30 @@ TEST_F(DdsdTest, WaveFilesInEveryShapeLoad) {
   const std::vector<uint8_t> pcm(odd.begin(), odd.begin() + 400);
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
     std::vector<uint8_t> data;
     uint32_t bytes;      // what the buffer holds
     uint16_t cbSize;
   } cases[] = {
-      {"16-byte fmt", WavSpec{}, pcm, 400, 0},
-      {"18-byte fmt", [] { WavSpec s; s.fmtSize = 18; return s; }(), pcm, 400, 0},
-      {"extensible", [] { WavSpec s; s.formatTag = 0xFFFE; s.fmtSize = 40; return s; }(), pcm, 400, 22},
-      {"mono 8-bit, odd size", [] { WavSpec s; s.channels = 1; s.bits = 8; s.rate = 22050; return s; }(), odd, 403, 0},
-      {"LIST before data", [] { WavSpec s; s.beforeData = {testkit::InfoChunk("odd text")}; return s; }(), pcm, 400, 0},
-      {"odd chunk before fmt", [] { WavSpec s; s.beforeFmt = {WavChunk{"junk", {1, 2, 3}}}; return s; }(), pcm, 400, 0},
-      {"chunk after data", [] { WavSpec s; s.afterData = {WavChunk{"cue ", std::vector<uint8_t>(24, 0)}}; return s; }(), pcm, 400, 0},
-      {"data size past the end", [] { WavSpec s; s.dataSizeField = 0x7FFFFFF0; return s; }(), pcm, 400, 0},
-      {"RIFF size past the end", [] { WavSpec s; s.riffSizeField = 0xFFFFFFFF; return s; }(), pcm, 400, 0},
-      {"data size short of the data", [] { WavSpec s; s.dataSizeField = 101; return s; }(), pcm, 100, 0},
+      {"16-byte fmt", WavShape{}, pcm, 400, 0},
+      {"18-byte fmt", [] { WavShape s; s.fmtSize = 18; return s; }(), pcm, 400, 0},
+      {"extensible", [] { WavShape s; s.formatTag = 0xFFFE; s.fmtSize = 40; return s; }(), pcm, 400, 22},
+      {"mono 8-bit, odd size", [] { WavShape s; s.channels = 1; s.bits = 8; s.rate = 22050; return s; }(), odd, 403, 0},
+      {"LIST before data", [] { WavShape s; s.beforeData = {testkit::InfoChunk("odd text")}; return s; }(), pcm, 400, 0},
+      {"odd chunk before fmt", [] { WavShape s; s.beforeFmt = {WavChunk{"junk", {1, 2, 3}}}; return s; }(), pcm, 400, 0},
+      {"chunk after data", [] { WavShape s; s.afterData = {WavChunk{"cue ", std::vector<uint8_t>(24, 0)}}; return s; }(), pcm, 400, 0},
+      {"data size past the end", [] { WavShape s; s.dataSizeField = 0x7FFFFFF0; return s; }(), pcm, 400, 0},
+      {"RIFF size past the end", [] { WavShape s; s.riffSizeField = 0xFFFFFFFF; return s; }(), pcm, 400, 0},
+      {"data size short of the data", [] { WavShape s; s.dataSizeField = 101; return s; }(), pcm, 100, 0},
   };
   for (const Case& c : cases) {
-    std::string name = file("good.wav", MakeWav(c.spec, c.data));
+    std::string name = file("good.wav", MakeWav(c.shape, c.data));
     std::unique_ptr<TDDSDGenWave> w;
     EXPECT_EQ(loadReport(name, w), "") << c.what;
     ASSERT_TRUE(w->Buffer) << c.what;
     EXPECT_EQ(w->BufferBytes, c.bytes) << c.what;
-    EXPECT_EQ(w->Format.nChannels, c.spec.channels) << c.what;
-    EXPECT_EQ(w->Format.nSamplesPerSec, c.spec.rate) << c.what;
+    EXPECT_EQ(w->Format.nChannels, c.shape.channels) << c.what;
+    EXPECT_EQ(w->Format.nSamplesPerSec, c.shape.rate) << c.what;
     EXPECT_EQ(w->Format.cbSize, c.cbSize) << c.what;
     EXPECT_FALSE(w->IsStream);
     std::vector<uint8_t> held(c.bytes);
@@ -231,7 +231,7 @@ TEST_F(DdsdTest, WaveFilesInEveryShapeLoad) {
 TEST_F(DdsdTest, LoadedWavesPlayOnSeveralChannelsAndOutliveTheirWave) {
   std::vector<uint8_t> pcm;
   for (int i = 0; i < 60; ++i) pcm.push_back(static_cast<uint8_t>(128 + i));
-  WavSpec s;
+  WavShape s;
   s.channels = 1;
   s.bits = 8;
   s.rate = 44100;
@@ -269,7 +269,7 @@ TEST_F(DdsdTest, WithoutASoundDeviceNothingSoundsAndNothingFails) {
   silent.Loaded();
   EXPECT_FALSE(silent.Ready);
   ASSERT_NE(silent.GetChannel(0), nullptr) << "the channels exist all the same";
-  auto w = TDDSDGenWave::LoadWAV(&silent, file("ok.wav", MakeWav(WavSpec{}, bytes(64, 1))), false);
+  auto w = TDDSDGenWave::LoadWAV(&silent, file("ok.wav", MakeWav(WavShape{}, bytes(64, 1))), false);
   EXPECT_FALSE(w->Buffer);
   auto s = TDDSDWaveData::CreateStream(&silent, 44100, 16, true, 88200);
   EXPECT_FALSE(s->Buffer);
@@ -332,13 +332,13 @@ TEST_F(DdsdTest, StreamBufferSignalsAtZeroAndHalfAndRefillsTheOtherHalf) {
 TEST_F(DdsdTest, WavesFromTheEffectArchive) {
   std::vector<uint8_t> pcm;
   for (int i = 0; i < 3000; ++i) pcm.push_back(static_cast<uint8_t>(i * 13 ^ i >> 3));
-  WavSpec s;
+  WavShape s;
   s.channels = 1;
   s.bits = 8;
   s.rate = 22050;
   for (bool compressed : {true, false}) {
     testkit::QdaWriter w(compressed);
-    w.add("Other.wav", MakeWav(WavSpec{}, bytes(400, 3)));
+    w.add("Other.wav", MakeWav(WavShape{}, bytes(400, 3)));
     w.add("Click.wav", MakeWav(s, pcm));
     w.add("NotAWave", std::string("plain text"));
     const std::string qda = path("SE.QDA");

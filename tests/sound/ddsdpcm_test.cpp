@@ -16,7 +16,7 @@ using testkit::FrameValue;
 using testkit::MakeWav;
 using testkit::MusicFile;
 using testkit::RampPattern;
-using testkit::WavSpec;
+using testkit::WavShape;
 
 constexpr uint32_t kHalfFrames = 11025;  // half a second of the 88200-byte ring
 
@@ -30,7 +30,7 @@ class DdsdPcmTest : public soundtest::SoundFixture {
   }
   // An effect loaded straight into a channel, as PlayWave leaves it.
   void sounding(int32_t channel, uint32_t frames = 50000) {
-    effects_.push_back(TDDSDGenWave::LoadWAV(&dd, file("fx.wav", MakeWav(WavSpec{}, RampPattern(frames, 7))), false));
+    effects_.push_back(TDDSDGenWave::LoadWAV(&dd, file("fx.wav", MakeWav(WavShape{}, RampPattern(frames, 7))), false));
     TDDSDChannel* c = dd.GetChannel(channel);
     c->SetWaveData(effects_.back().get());
     c->Play();
@@ -430,7 +430,7 @@ TEST_F(DdsdPcmTest, AnInactiveWindowSilencesTheGameButTheMusicGoesOn) {
   TDDSD sticky(&h.app());
   sticky.DebugOption = 0;
   sticky.Loaded();
-  auto w = TDDSDGenWave::LoadWAV(&sticky, file("s.wav", MakeWav(WavSpec{}, RampPattern(100, 3))), false);
+  auto w = TDDSDGenWave::LoadWAV(&sticky, file("s.wav", MakeWav(WavShape{}, RampPattern(100, 3))), false);
   ASSERT_TRUE(w->Buffer);
   EXPECT_TRUE(w->Buffer->sticky());
   sticky.GetChannel(1)->SetWaveData(w.get());
@@ -447,9 +447,9 @@ class DdsdPcmArchiveTest : public DdsdPcmTest {
  protected:
   DdsdPcmArchiveTest() {
     testkit::QdaWriter w;
-    w.add("Click.wav", MakeWav(WavSpec{}, RampPattern(3000, 100)));
-    w.add("Cancel.wav", MakeWav(WavSpec{}, RampPattern(2000, 900000)));
-    WavSpec m8;
+    w.add("Click.wav", MakeWav(WavShape{}, RampPattern(3000, 100)));
+    w.add("Cancel.wav", MakeWav(WavShape{}, RampPattern(2000, 900000)));
+    WavShape m8;
     m8.channels = 1;
     m8.bits = 8;
     m8.rate = 22050;
