@@ -55,6 +55,31 @@ void randomBands(TBitmapX& self, bool rows, int32_t x, int32_t y, const TBitmapX
   run.Finish([&] { control->Repaint(); });
 }
 
+// Interlaced bands of rows: the even ones from the top while the odd ones come up from the
+// bottom, or in two passes, the even bands down and then the odd ones up (after a cut short in
+// the first pass the run has ended and the second draws nothing).
+void interlace(TBitmapX& self, bool twoPasses, int32_t x, int32_t y, const TBitmapX& src, int32_t param,
+               int32_t wait, Control* control) {
+  if (!control) {
+    self.DrawBitmap(x, y, src, 0, nullptr);
+    return;
+  }
+  TEffectRun run(bandPolicy(false), wait, control);
+  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, src.H());
+  fxl::BitmapLines lines(self, x, y, src, false, src.W());
+  if (!twoPasses) {
+    bandPass(
+        run, self, x, y, src, lines, e, [&](int64_t f, auto put) { fxl::interlaceMeetBands(f, p, e, put); },
+        [](int64_t f) { return f % 12 == 3; });
+  } else {
+    for (int pass = 0; pass < 2; ++pass)
+      bandPass(
+          run, self, x, y, src, lines, e, [&](int64_t i, auto put) { fxl::interlacePassBand(pass, i, p, e, put); },
+          [&](int64_t i) { return fxl::interlacePassNumber(pass, i, e) % 12 == 3; });
+  }
+  run.Finish([&] { control->Repaint(); });
+}
+
 }  // namespace
 
 void TBitmapX::RevealRandomRows(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
@@ -84,35 +109,12 @@ void TBitmapX::RevealCurtain(int32_t x, int32_t y, const TBitmapX& src, int32_t 
 
 void TBitmapX::RevealInterlaceMeet(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                                    Control* control) {
-  if (!control) {
-    DrawBitmap(x, y, src, 0, nullptr);
-    return;
-  }
-  TEffectRun run(bandPolicy(false), wait, control);
-  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, src.H());
-  fxl::BitmapLines lines(*this, x, y, src, false, src.W());
-  bandPass(
-      run, *this, x, y, src, lines, e, [&](int64_t f, auto put) { fxl::interlaceMeetBands(f, p, e, put); },
-      [](int64_t f) { return f % 12 == 3; });
-  run.Finish([&] { control->Repaint(); });
+  interlace(*this, false, x, y, src, param, wait, control);
 }
 
 void TBitmapX::RevealInterlace(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                                Control* control) {
-  if (!control) {
-    DrawBitmap(x, y, src, 0, nullptr);
-    return;
-  }
-  TEffectRun run(bandPolicy(false), wait, control);
-  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, src.H());
-  fxl::BitmapLines lines(*this, x, y, src, false, src.W());
-  // The even bands down, then the odd ones up; after a cut short in the first pass the run
-  // has ended and the second draws nothing.
-  for (int pass = 0; pass < 2; ++pass)
-    bandPass(
-        run, *this, x, y, src, lines, e, [&](int64_t i, auto put) { fxl::interlacePassBand(pass, i, p, e, put); },
-        [&](int64_t i) { return fxl::interlacePassNumber(pass, i, e) % 12 == 3; });
-  run.Finish([&] { control->Repaint(); });
+  interlace(*this, true, x, y, src, param, wait, control);
 }
 
 }  // namespace kiro

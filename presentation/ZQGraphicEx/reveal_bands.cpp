@@ -40,6 +40,23 @@ void randomBands(Canvas& canvas, bool rows, int32_t x, int32_t y, const TBitmapX
   bandPass(run, canvas, x, y, bitmap, lines, k, [&](int64_t, auto put) { put(p * picker.next(), p); });
 }
 
+// The even and odd bands meeting in the middle, or in two passes (a cut short in the first
+// ends the run, so the second draws nothing).
+void interlace(Canvas& canvas, bool twoPasses, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+               int32_t wait, Control* control) {
+  TEffectRun run(bandPolicy(), wait, control);
+  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, bitmap.H());
+  fxl::CanvasLines lines(canvas, x, y, bitmap, false, bitmap.W());
+  if (!twoPasses) {
+    bandPass(run, canvas, x, y, bitmap, lines, e,
+             [&](int64_t f, auto put) { fxl::interlaceMeetBands(f, p, e, put); });
+    return;
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    bandPass(run, canvas, x, y, bitmap, lines, e,
+             [&](int64_t i, auto put) { fxl::interlacePassBand(pass, i, p, e, put); });
+}
+
 }  // namespace
 
 void RandomRowBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
@@ -63,22 +80,12 @@ void SplitFromCentreReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX&
 
 void AlternateBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                           Control* control) {
-  TEffectRun run(bandPolicy(), wait, control);
-  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, bitmap.H());
-  fxl::CanvasLines lines(canvas, x, y, bitmap, false, bitmap.W());
-  bandPass(run, canvas, x, y, bitmap, lines, e,
-           [&](int64_t f, auto put) { fxl::interlaceMeetBands(f, p, e, put); });
+  interlace(canvas, false, x, y, bitmap, param, wait, control);
 }
 
 void TwoPassBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                         Control* control) {
-  TEffectRun run(bandPolicy(), wait, control);
-  const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, bitmap.H());
-  fxl::CanvasLines lines(canvas, x, y, bitmap, false, bitmap.W());
-  // A cut short in the first pass ends the run, so the second draws nothing.
-  for (int pass = 0; pass < 2; ++pass)
-    bandPass(run, canvas, x, y, bitmap, lines, e,
-             [&](int64_t i, auto put) { fxl::interlacePassBand(pass, i, p, e, put); });
+  interlace(canvas, true, x, y, bitmap, param, wait, control);
 }
 
 }  // namespace kiro
