@@ -80,7 +80,9 @@ inline constexpr TColor kPanelColor = 0x204060;
 inline constexpr TColor kBackColor = 0x0A0B0C;
 
 inline std::shared_ptr<TBitmapX> Solid(int32_t w, int32_t h, TColor c) {
-  return std::shared_ptr<TBitmapX>(TBitmapX::CreateSize(w, h, c));
+  std::shared_ptr<TBitmapX> b = TBitmapX::CreateSize(w, h, 0);
+  b->FillRect(b->BoundsRect(), c);  // CreateSize leaves $FFFFFF black
+  return b;
 }
 
 // A sheet for the items of `m`: one row per item, as high as its rectangle, and four columns
