@@ -83,7 +83,12 @@ int32_t MenuLoop::Run() {
   lastPos_ = MousePos;
 
   int32_t end = kGoOn;
-  while (end == kGoOn) end = pass();
+  try {
+    while (end == kGoOn) end = pass();
+  } catch (...) {
+    SetWindowCursor(crDefault);  // a hover callback that throws leaves no hand behind
+    throw;
+  }
 
   SetWindowCursor(crDefault);
   cursor_ = crDefault;

@@ -1,5 +1,6 @@
 // The animated and the masked button menus: the icon animation, OnHover, the key mode that
 // steps every 180 ms, the hit mask and the alpha-blended drawing.
+#include <stdexcept>
 #include <vector>
 
 #include "menu_fixture.h"
@@ -123,6 +124,21 @@ TEST_F(AnimMenuTest, OnHoverTellsEnteringRestingOnADisabledItemAndLeaving) {
   const size_t disabledCalls = calls.size() - 3;
   EXPECT_GT(disabledCalls, 50u);
   for (size_t k = 3; k < calls.size(); ++k) EXPECT_EQ(calls[k], 1);
+}
+
+TEST_F(AnimMenuTest, AThrowingHoverCallbackLeavesTheScreenAndCursorAsTheyWere) {
+  TBtnMenu m = AnimButtons();
+  m.SaveBackground = true;
+  m.OnHover = [](int32_t i) {
+    if (i == 1) throw std::runtime_error("hover");
+  };
+  const std::unique_ptr<TBitmapX> before = back->CopyRegion(back->BoundsRect());
+  input().moveAt(100, Centre(0).X, Centre(0).Y);
+  input().moveAt(200, Centre(1).X, Centre(1).Y);
+  EXPECT_THROW(run(m), std::runtime_error);
+  EXPECT_EQ(input().cursor(), 0);
+  for (int32_t y = 0; y < 480; ++y)
+    ASSERT_TRUE(std::equal(back->GetRow(y), back->GetRow(y) + 3 * 640, before->GetRow(y))) << y;
 }
 
 TEST_F(AnimMenuTest, KeyModeStepsEvery180msAndTellsMovesOnly) {
