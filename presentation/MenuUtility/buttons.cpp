@@ -270,8 +270,7 @@ void PictureMenu::enterKeyMode(int32_t hot) {
   highlight(hot);
 }
 
-void PictureMenu::keyPass(int32_t from, int32_t to) {
-  (void)from;
+void PictureMenu::keyPass(int32_t, int32_t to) {
   const bool moved = to != highlighted_;
   if (!animated()) {
     if (!moved) return;
