@@ -236,7 +236,8 @@ TEST_F(BandReveal, TheCurtainMissesTheLastColumnOfAnOddWidthWhenHalfOfItFillsWho
       paintWindow(7);
       auto pic = Coded(w, 4, 30);
       runStyle(on, 25, canvas(), surface.get(), 0, 0, *pic, 8, 0, control.get());
-      const std::vector<uint8_t> got = on == Surface::Bitmap ? test::Pixels(*surface) : Grab(window(), TRect{0, 0, w, 4});
+      const std::vector<uint8_t> got =
+          on == Surface::Bitmap ? test::Pixels(*surface) : Grab(window(), TRect{0, 0, w, 4});
       const uint32_t last = got[3 * (w - 1)] | got[3 * (w - 1) + 1] << 8 | got[3 * (w - 1) + 2] << 16;
       EXPECT_EQ(last == Px(*pic, w - 1, 0), w == 35) << w;
       EXPECT_TRUE(std::equal(got.begin(), got.begin() + 3 * (w - 1), test::Pixels(*pic).begin())) << w;

@@ -108,7 +108,8 @@ const LineCase kCases[] = {
     {5, 40, 30, 40, 30, 4, 0, 0}, {5, 40, 30, 40, 30, 1, 0, 0}, {5, 40, 30, 25, 20, 7, 6, 5},
     {5, 640, 3, 640, 3, 4, 0, 0}, {29, 40, 30, 40, 30, 3, 0, 0}, {29, 40, 30, 30, 40, 8, 4, -6},
     // Blended combs of each trail length (0, 1, 3, 7 lags before the last).
-    {30, 64, 4, 64, 4, 8, 0, 0}, {30, 40, 2, 40, 2, 1, 0, 0}, {31, 6, 40, 6, 40, 16, 0, 0}, {31, 4, 80, 4, 80, 33, 0, 0},
+    {30, 64, 4, 64, 4, 8, 0, 0}, {30, 40, 2, 40, 2, 1, 0, 0},
+    {31, 6, 40, 6, 40, 16, 0, 0}, {31, 4, 80, 4, 80, 33, 0, 0},
     // Staggered blinds each way, placed inside, across the left and top edges, one-line strips.
     {11, 48, 40, 37, 23, 5, 6, 7}, {12, 48, 40, 37, 23, 5, 6, 7}, {13, 48, 40, 37, 23, 5, 6, 7},
     {15, 48, 40, 37, 23, 5, 6, 7}, {11, 48, 40, 37, 23, 8, -3, 9}, {12, 48, 40, 37, 23, 1, 20, -4},
@@ -174,10 +175,10 @@ TEST_F(LineReveal, EachFrameShowsTheLinesOfItsFrameOnTheWindow) {
 // When a line first shows, in a single-line-wide picture of the given style.
 int64_t firstFrameOf(const test::LineRevealTest::Recording& rec, int64_t line, const TBitmapX& pic, bool columns) {
   for (size_t t = 0; t < rec.frames.size(); ++t) {
-    const int64_t w = pic.W();
-    const int64_t at = columns ? 3 * line : 3 * line * w;
-    if (std::equal(rec.frames[t].begin() + at, rec.frames[t].begin() + at + 3,
-                   const_cast<TBitmapX&>(pic).GetRow(static_cast<int32_t>(columns ? 0 : line)) + (columns ? 3 * line : 0)))
+    // The picture is one pixel across the lines, so line i is the i-th pixel.
+    const uint8_t* want = const_cast<TBitmapX&>(pic).GetRow(static_cast<int32_t>(columns ? 0 : line)) +
+                          (columns ? 3 * line : 0);
+    if (std::equal(rec.frames[t].begin() + 3 * line, rec.frames[t].begin() + 3 * line + 3, want))
       return static_cast<int64_t>(t);
   }
   return -1;
@@ -244,7 +245,8 @@ TEST_F(LineReveal, AColumnCombFarLeftOfTheSurfaceLeavesItsRightPartUncovered) {
   surface->RevealColumnComb(-30, 0, *pic, 4, 0, control.get());
   for (int32_t y = 0; y < 10; ++y)
     for (int32_t x = 0; x < 40; ++x) {
-      const uint32_t bg = before[3 * (y * 40 + x)] | before[3 * (y * 40 + x) + 1] << 8 | before[3 * (y * 40 + x) + 2] << 16;
+      const size_t i = 3 * static_cast<size_t>(y * 40 + x);
+      const uint32_t bg = before[i] | before[i + 1] << 8 | before[i + 2] << 16;
       ASSERT_EQ(Px(*surface, x, y), x < 18 ? Px(*pic, x + 30, y) : bg) << x << "," << y;
     }
 }
