@@ -289,6 +289,38 @@ class TBitmapX {
   void RevealSlideBottom(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
   // Style 4: fade in from black over param + 1 frames (0..30).
   void RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Lines and bands (reveal_combs.cpp, reveal_bands.cpp): each frame copies lines or bands of
+  // param lines from src to the same place at (x, y). Without a Control the picture is drawn at
+  // once; a param below 1 becomes 8 but in the combs.
+  // Styles 5 and 29: a comb laid over this picture, lines param apart (below 0: nothing; 0: the
+  // picture at once), one further each of 2 * param frames.
+  void RevealColumnComb(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealRowComb(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Styles 30 and 31: the same lines blended in 50 %, trailed by blends of the lines behind.
+  void RevealColumnFade(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealRowFade(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Styles 11, 12, 13 and 15: staggered blinds, strips of param lines filling one line a frame,
+  // each strip a frame behind the one before.
+  void RevealBlindsRight(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealBlindsLeft(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealBlindsDown(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealBlindsUp(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 14: strips of rows filling from both their edges toward their middle.
+  void RevealBlindsSplit(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Styles 16 and 17: blinds from two opposite edges, meeting in the middle.
+  void RevealColumnsMeet(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealRowsMeet(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Styles 18 and 19: bands of rows (columns) in random order, shown every twelfth frame.
+  void RevealRandomRows(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  void RevealRandomColumns(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
+                           Control* control);
+  // Style 25: bands of columns from the centre outward, one each side a frame.
+  void RevealCurtain(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
+  // Style 20: even bands of rows from the top while odd ones come up from the bottom; style 21:
+  // the even bands down, then the odd ones up. Shown every twelfth frame.
+  void RevealInterlaceMeet(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
+                           Control* control);
+  void RevealInterlace(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
   // Style 6: ordered dither (param below 9: 8 steps, else 16).
   void RevealDither(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait, Control* control);
   // Style 22: cross-fade from what this picture shows over param + 1 frames (0..30).

@@ -228,6 +228,41 @@ void StretchFromRightReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX
 // Style 4: fade in from black over param + 1 frames.
 void FadeInBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control);
+// Lines and bands (reveal_combs.cpp, reveal_bands.cpp), each a rectangle copy from the bitmap
+// onto the canvas; param 0 or below draws nothing, but for the curtain and the interlaced
+// bands, where it becomes 8. Frames are repainted when a Control is given, except the combs'.
+// Styles 5 and 30, 29 and 31: a comb laid over the clip box, param frames.
+void ColumnInterleaveReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                            Control* control);
+void RowInterleaveReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                         Control* control);
+// Styles 11, 12, 13 and 15: staggered blinds; 14: strips filling from both edges.
+void StaggeredBlindsRightReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                                int32_t wait, Control* control);
+void StaggeredBlindsLeftReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                               int32_t wait, Control* control);
+void StaggeredBlindsDownReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
+                               int32_t wait, Control* control);
+void StaggeredBlindsUpReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                             Control* control);
+void DoubleBlindsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                        Control* control);
+// Styles 16 and 17: blinds from two opposite edges to the middle.
+void SidesToMiddleReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                         Control* control);
+void TopBottomToMiddleReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                             Control* control);
+// Styles 18 and 19: bands in random order; 25: the curtain; 20 and 21: interlaced bands.
+void RandomRowBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                          Control* control);
+void RandomColumnBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                             Control* control);
+void SplitFromCentreReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                           Control* control);
+void AlternateBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                          Control* control);
+void TwoPassBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
+                        Control* control);
 // Style 6: ordered dither (param below 9: 8 steps, else 16).
 void DitherReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control);

@@ -10,8 +10,8 @@ namespace kiro {
 
 namespace {
 
-// The animated styles' routines, by style number. A style routine that is not built yet is
-// null here, and its style draws plainly until it is.
+// The animated styles' routines, by style number; null for the styles the entry points draw
+// themselves.
 constexpr TRevealRoutine kRoutines[38] = {
     nullptr,  // 0 plain draw: the entry points
     nullptr,  // 1 additive draw: the entry points
@@ -20,7 +20,9 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealFadeFromBlack(x, y, src, p, w, c);
     },
-    nullptr,  // 5 RevealColumnComb
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealColumnComb(x, y, src, p, w, c);  // 5
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealDither(x, y, src, p, w, c);
     },
@@ -36,23 +38,47 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealDiagonalBlend(x, y, src, p, w, c);  // 10
     },
-    nullptr,  // 11 RevealBlindsRight
-    nullptr,  // 12 RevealBlindsLeft
-    nullptr,  // 13 RevealBlindsDown
-    nullptr,  // 14 RevealBlindsSplit
-    nullptr,  // 15 RevealBlindsUp
-    nullptr,  // 16 RevealColumnsMeet
-    nullptr,  // 17 RevealRowsMeet
-    nullptr,  // 18 RevealRandomRows
-    nullptr,  // 19 RevealRandomColumns
-    nullptr,  // 20 RevealInterlaceMeet
-    nullptr,  // 21 RevealInterlace
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealBlindsRight(x, y, src, p, w, c);  // 11
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealBlindsLeft(x, y, src, p, w, c);  // 12
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealBlindsDown(x, y, src, p, w, c);  // 13
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealBlindsSplit(x, y, src, p, w, c);  // 14
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealBlindsUp(x, y, src, p, w, c);  // 15
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealColumnsMeet(x, y, src, p, w, c);  // 16
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRowsMeet(x, y, src, p, w, c);  // 17
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRandomRows(x, y, src, p, w, c);  // 18
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRandomColumns(x, y, src, p, w, c);  // 19
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealInterlaceMeet(x, y, src, p, w, c);  // 20
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealInterlace(x, y, src, p, w, c);  // 21
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealCrossFade(x, y, src, p, w, c);
     },
     nullptr,  // 23 partial cross-fade: the entry points
     nullptr,  // 24 50 % blend: the entry points
-    nullptr,  // 25 RevealCurtain
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealCurtain(x, y, src, p, w, c);  // 25
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealStretchCentre(x, y, src, p, w, c);  // 26
     },
@@ -62,9 +88,15 @@ constexpr TRevealRoutine kRoutines[38] = {
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
       s.RevealStretchRight(x, y, src, p, w, c);  // 28
     },
-    nullptr,  // 29 RevealRowComb
-    nullptr,  // 30 RevealColumnFade
-    nullptr,  // 31 RevealRowFade
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRowComb(x, y, src, p, w, c);  // 29
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealColumnFade(x, y, src, p, w, c);  // 30
+    },
+    [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t p, int32_t w, Control* c) {
+      s.RevealRowFade(x, y, src, p, w, c);  // 31
+    },
     [](TBitmapX& s, int32_t x, int32_t y, const TBitmapX& src, int32_t, int32_t w, Control* c) {
       s.RevealShatter(x, y, src, w, c);  // 32 (no Param)
     },

@@ -16,43 +16,42 @@ namespace {
 PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
 bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 
-// The canvas routines by style number; null where RevealBitmap copies at once, and for the
-// routines not built yet, whose styles copy at once until they are.
+// The canvas routines by style number; null where RevealBitmap copies at once.
 constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
     nullptr,       // 0: RevealBitmap itself (timed)
     nullptr,       // 1 copy
     nullptr,       // 2 copy
     nullptr,       // 3 copy
     FadeInBitmap,  // 4
-    nullptr,       // 5 ColumnInterleaveReveal
+    ColumnInterleaveReveal,  // 5
     DitherReveal,  // 6
     IrisReveal,    // 7
     RandomBlocksReveal,  // 8
     RandomBlocksReveal,  // 9 (plain tiles on a canvas)
     nullptr,       // 10 copy
-    nullptr,       // 11 StaggeredBlindsRightReveal
-    nullptr,       // 12 StaggeredBlindsLeftReveal
-    nullptr,       // 13 StaggeredBlindsDownReveal
-    nullptr,       // 14 DoubleBlindsReveal
-    nullptr,       // 15 StaggeredBlindsUpReveal
-    nullptr,       // 16 SidesToMiddleReveal
-    nullptr,       // 17 TopBottomToMiddleReveal
-    nullptr,       // 18 RandomRowBandsReveal
-    nullptr,       // 19 RandomColumnBandsReveal
-    nullptr,       // 20 AlternateBandsReveal
-    nullptr,       // 21 TwoPassBandsReveal
+    StaggeredBlindsRightReveal,  // 11
+    StaggeredBlindsLeftReveal,  // 12
+    StaggeredBlindsDownReveal,  // 13
+    DoubleBlindsReveal,  // 14
+    StaggeredBlindsUpReveal,  // 15
+    SidesToMiddleReveal,  // 16
+    TopBottomToMiddleReveal,  // 17
+    RandomRowBandsReveal,  // 18
+    RandomColumnBandsReveal,  // 19
+    AlternateBandsReveal,  // 20
+    TwoPassBandsReveal,  // 21
     CrossFadeBitmap,  // 22
     [](Canvas& c, int32_t x, int32_t y, const TBitmapX& b, int32_t p, int32_t w, Control* k) {
       PartialBlendBitmap(c, x, y, b, p, w, true, k);
     },
     nullptr,  // 24 copy
-    nullptr,  // 25 SplitFromCentreReveal
+    SplitFromCentreReveal,  // 25
     StretchFromCentreReveal,  // 26
     StretchFromLeftReveal,    // 27
     StretchFromRightReveal,   // 28
-    nullptr,  // 29 RowInterleaveReveal
-    nullptr,  // 30 ColumnInterleaveReveal
-    nullptr,  // 31 RowInterleaveReveal
+    RowInterleaveReveal,  // 29
+    ColumnInterleaveReveal,  // 30
+    RowInterleaveReveal,  // 31
     [](Canvas& c, int32_t x, int32_t y, const TBitmapX& b, int32_t, int32_t w, Control* k) {
       ShardsReveal(c, x, y, b, w, k);  // 32 has no Param
     },

@@ -105,11 +105,11 @@ TEST_F(ArchiveReveal, DrawModesAndTimedStyles) {
   EXPECT_TRUE(shows(*surface, 10, 2));
 }
 
-TEST_F(ArchiveReveal, StylesWithoutTheirRoutineYetDrawPlainlyOrKeyed) {
-  // The column comb draws the picture plainly; a slide draws it keyed, as the slides do.
+TEST_F(ArchiveReveal, AnimatedStylesRunTheirRoutine) {
+  // The column comb of Param 4 runs its 8 frames and ends with the picture.
   surface->RevealFromArchive(3, 4, naf.get(), "PIC", 5, 4, 50, control.get());
   EXPECT_TRUE(shows(*surface, 3, 4));
-  EXPECT_EQ(control->shots.size(), 1u);
+  EXPECT_EQ(control->shots.size(), 8u);
 }
 
 TEST_F(ArchiveReveal, PartialCrossFadeRunsWithoutAControl) {
