@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints benchmark figures next to their goals (bench/goals.txt)."""
+"""Prints benchmark figures next to their goals (bench/goals/)."""
 import json
 import sys
 
@@ -15,7 +15,15 @@ def load_goals(path):
     return goals
 
 def main():
-    goals = load_goals(sys.argv[1])
+    # The goals: a file, or a folder of files (one per part of the engine).
+    import os
+    target = sys.argv[1]
+    paths = [target]
+    if os.path.isdir(target):
+        paths = sorted(os.path.join(target, f) for f in os.listdir(target) if f.endswith('.txt'))
+    goals = []
+    for p in paths:
+        goals += load_goals(p)
     times = {}    # benchmark name -> median ns per iteration
     rates = {}    # benchmark name -> items per second
     values = {}   # plain values printed by programs
