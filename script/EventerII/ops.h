@@ -9,13 +9,14 @@
 //    ReadV, ReadD, ReadX and ReadS (EventerII.h), and returns kGoOn to go on with the next
 //    opcode, or the code that ends the script (erEnded, erChain, erToTitle, erBadScript).
 // 2. Put it into the table in the group's Register function: table[N] = opName;
-//    A group fills only the numbers of its own Part; the test OpTable.GroupsFillOnlyTheirOwn
-//    holds each group to them.
+//    A group fills only its own numbers (listed at the Register functions below); the test
+//    OpTable.GroupsFillOnlyTheirOwn holds each group to them.
 //
 // What the loop does around a handler: it pumps the message queue before every opcode, records
 // the opcode's own offset in ev.OpOffset, and after a handler that returned kGoOn it looks at
 // ev.StopCode; a stop requested meanwhile ends the script there with the fade to black. So a
-// handler does not test StopCode itself unless its Part says so (the click wait does).
+// handler does not test StopCode itself, but for the waits that must end on a stop (the click
+// wait after the load and system menus).
 //
 // Bad scripts: a read past the end of the script and a jump outside it (JumpTo) throw
 // EScriptFault, which the loop turns into the end of the script with code 2. Let it pass: never
@@ -27,6 +28,21 @@
 // `first` on, reading but dropping those that would pass register 34 (the format allows a
 // count byte larger than the registers). Opcodes whose tables name registers 3..k read their
 // values that way, in order.
+//
+// What the engine keeps for the handlers (fields of TDoEvent, EventerII.h):
+//   - the per-run state: CallStack (128 entries; TIntStack::Push is false when it is full, and
+//     a frame that did not fit must never be returned through), PendingTarget, ForVariable,
+//     ForLimit, and the three timer slots LoopTimer, WaitTimerSlot and EffectTimer: a handler
+//     that starts a timer keeps it in its slot, and the end of every execution cancels the
+//     slots still held (a chain's too);
+//   - Result (the script's result value), OpOffset, Regs, IntArray, Pictures (owned; Slot()
+//     checks a slot operand), Sprites (ResetSprite), the scene record behind Info;
+//   - HideMessageWindow (engine.cpp), which the end of a run uses too, and ForgetStand for the
+//     opcodes that forget a stand.
+// Operations that belong to a group but are declared for all: TDoEvent::EndPage, RunChoice and
+// DrawMessageButtons (EventerII.h) are defined by the message and choice groups in their own
+// files; WaitForReader below is a placeholder in ops_message.cpp until the message group
+// replaces it there.
 #pragma once
 #include <array>
 #include <cstdint>
