@@ -1,0 +1,104 @@
+// Random scripts through the opcode loop, with the opcodes registered so far, on the headless
+// backend: whatever the bytes, the engine reads and writes only inside the script, its variable
+// spaces and its pictures, and every run ends. After three virtual seconds a watchdog asks the
+// engine to stop and presses everything a wait may be waiting for, on every pump.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ArciveFileEx.h"
+#include "core/CommonEx.h"
+#include "core/PrjUtils.h"
+#include "platform/Platform.h"
+#include "script/EventerII.h"
+#include "testkit/Files.h"
+#include "testkit/HeadlessApp.h"
+#include "testkit/NafWriter.h"
+#include "tests/script/script_seeds.h"
+
+namespace {
+
+using kiro::TBitmapX;
+
+struct Env {
+  Env() {
+    info.ScriptVars = scriptVars.data();
+    info.StoryVars = storyVars.data();
+    info.StringVars = stringVars.data();
+    info.BackBuffer = back.get();
+    info.WinBack = winBack.get();
+    info.WinMask = winMask.get();
+    info.Form = &h.app();
+    ev = std::make_unique<kiro::TDoEvent>(&info);
+  }
+  kiro::testkit::HeadlessApp h;
+  // The script goes into an archive: the current folder stays libFuzzer's.
+  kiro::testkit::TempDir dir{"script-fuzz"};
+  std::unique_ptr<kiro::TNAF> archive;
+  // Pictures smaller than the game's: the engine takes every size from the pictures, the fades
+  // and cross-fades cost a sixteenth, and random rectangles leave them more often.
+  std::unique_ptr<TBitmapX> back = TBitmapX::CreateSize(160, 120, 0);
+  std::unique_ptr<TBitmapX> winBack = TBitmapX::CreateSize(160, 34, 0);
+  std::unique_ptr<TBitmapX> winMask = TBitmapX::CreateSize(160, 34, 0);
+  std::vector<int32_t> scriptVars = std::vector<int32_t>(kiro::kScriptVarCount);
+  std::vector<int32_t> storyVars = std::vector<int32_t>(kiro::kStoryVarCount);
+  std::vector<std::string> stringVars = std::vector<std::string>(kiro::kStringVarCount);
+  kiro::TDoEventInfo info;
+  std::unique_ptr<kiro::TDoEvent> ev;
+  uint64_t generation = 0;
+};
+
+void Watchdog(Env& e, uint64_t generation) {
+  if (generation != e.generation) return;  // left over from an earlier input
+  e.ev->RequestStop(kiro::erStopped);
+  for (int32_t f : {kiro::gf::Quit, kiro::gf::Decide, kiro::gf::TextAdvance, kiro::gf::PageWaitDone,
+                    kiro::gf::LeftDown, kiro::gf::AnyKey})
+    kiro::GameFlags->SetOn(f);
+  e.h.backend().taskAt(e.h.now() + 1, [&e, generation] { Watchdog(e, generation); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Env env;
+  Env& e = env;
+  const kiro::scriptfuzz::Options o = kiro::scriptfuzz::ParseOptions(data, size);
+  const size_t skip = size < kiro::scriptfuzz::kOptionBytes ? size : kiro::scriptfuzz::kOptionBytes;
+  kiro::testkit::NafWriter w;
+  w.add("FUZZ", "EVT", std::vector<uint8_t>(data + skip, data + size));
+  w.write(e.dir.file("S.NAF"));
+  e.archive = std::make_unique<kiro::TNAF>(e.dir.file("S.NAF"));
+
+  // Every input starts from the same state.
+  for (int32_t f = 0; f < kiro::kGameFlagCount; ++f) kiro::GameFlags->SetOff(f);
+  kiro::ResetTimers();
+  e.ev->Regs = {};
+  e.info = kiro::TDoEventInfo{};
+  e.info.ScriptVars = e.scriptVars.data();
+  e.info.StoryVars = e.storyVars.data();
+  e.info.StringVars = e.stringVars.data();
+  e.info.BackBuffer = e.back.get();
+  e.info.WinBack = e.winBack.get();
+  e.info.WinMask = e.winMask.get();
+  e.info.Form = &e.h.app();
+  e.info.ScenarioArchive = e.archive.get();
+  e.info.WindowVisible = o.windowVisible ? -1 : 0;
+  for (int32_t s = 0; s < o.stands; ++s) {
+    e.info.StandList.push_back(s);
+    e.info.StandNames[s] = "S" + std::to_string(s);
+  }
+
+  const uint64_t generation = ++e.generation;
+  e.h.backend().taskAt(e.h.now() + 3000, [generation] { Watchdog(env, generation); });
+  try {
+    e.ev->RunEvent("FUZZ", o.saveScreen, 0, o.resume, o.mode);
+  } catch (const std::exception&) {
+    // The platform's errors pass on to the window's handler in the game.
+  }
+  ++e.generation;
+  e.h.app().processMessages();  // what the run left queued
+  return 0;
+}
