@@ -46,6 +46,8 @@ class Window : public testkit::InputHandler {
   }
   intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
     received.push_back(Received{msg, w, l, h_.now(), paints});
+    // The shell's handler plays the request and clears its mark, so the next one is posted.
+    if (msg == UM_PLAY_SE && l >= 0 && l < kSEChannels) SEPending[l] = false;
     return 0;
   }
   std::vector<Received> of(uint32_t msg) const {

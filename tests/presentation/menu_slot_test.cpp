@@ -148,6 +148,40 @@ TEST_F(SlotMenuTest, ChosenLabelBlinksAndEndsHighlighted) {
   EXPECT_EQ(sounds(), (std::vector<intptr_t>{0, 0}));
 }
 
+// A label's @V request goes out with every drawing that names the window: the highlight under
+// the pointer, the un-highlight when the pointer leaves the list, and both halves of each blink;
+// the set-up and the un-highlight before another highlight name none.
+TEST_F(SlotMenuTest, ALabelsEffectRequestGoesOutWithEveryDrawingThatNamesTheWindow) {
+  for (int32_t c = 0; c < kSEChannels; ++c) {
+    SENames[c].clear();
+    SEPending[c] = false;
+  }
+  TWBMenu m = List();
+  m.Labels[1] = "@V211{se07}AB";
+  m.LastBlink = 0;
+  input().moveAt(100, Over(1).X, Over(1).Y);  // 1
+  input().moveAt(200, 600, 400);              // 2
+  input().moveAt(300, Over(0).X, Over(0).Y);
+  input().moveAt(400, Over(1).X, Over(1).Y);  // 3
+  input().clickAt(500, MouseButton::Left, Over(1).X, Over(1).Y);  // 4 and 5
+  EXPECT_EQ(run(m), 21);
+  h.app().processMessages();
+  const std::vector<Received> requests = window.of(UM_PLAY_SE);
+  ASSERT_EQ(requests.size(), 5u);
+  for (const Received& r : requests) {
+    EXPECT_EQ(r.wParam, 0x0101);
+    EXPECT_EQ(r.lParam, 2);
+  }
+  EXPECT_LT(requests[0].at, 200u);
+  EXPECT_GE(requests[1].at, 200u);
+  EXPECT_LT(requests[1].at, 300u);
+  EXPECT_GE(requests[2].at, 400u);
+  EXPECT_EQ(SENames[2], "se07");
+  EXPECT_FALSE(SEPending[2]);
+  EXPECT_EQ(label(1), kLight);  // the codes draw nothing: the glyph sits where it would
+  SENames[2].clear();
+}
+
 TEST_F(SlotMenuTest, ItemCountsOutsideTheRecord) {
   TWBMenu m = List(34);
   m.LastItem = 1000;  // counts as 33
