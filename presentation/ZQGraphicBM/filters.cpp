@@ -265,18 +265,23 @@ bool TBitmapX::AddNoise(TRect rect, int32_t amount, int32_t mode, Control* contr
   if (!Clip(*this, rect)) return Done(false, control);
   const size_t n = 3 * static_cast<size_t>(rect.width());
   // The draws of a stretch go into a table of their own first (16-bit, so that its stores
-  // cannot alias the generator's state), then are applied without branches.
+  // cannot alias the generator's state), then are applied without branches, one loop per mode
+  // so that the compiler vectorises each (saturating byte adds and subtractions).
   constexpr size_t kDraws = 512;
   uint16_t r[kDraws];
   auto apply = [mode](uint8_t* __restrict p, const uint16_t* __restrict d, size_t len) {
-    auto one = [mode](int v, int x) {
-      const int sub = std::max(0, v - x), add = std::min(255, v + x);
-      return static_cast<uint8_t>(mode < 0 ? sub : mode > 0 ? add : (x & 1) ? sub : add);
-    };
-    size_t i = 0;
-    for (; i + 32 <= len; i += 32)
-      for (size_t k = 0; k < 32; ++k) p[i + k] = one(p[i + k], d[i + k]);
-    for (; i < len; ++i) p[i] = one(p[i], d[i]);
+    auto sub = [](uint8_t v, uint8_t x) { return static_cast<uint8_t>(v > x ? v - x : 0); };
+    auto add = [](uint8_t v, uint8_t x) { return static_cast<uint8_t>(v + x > 255 ? 255 : v + x); };
+    if (mode < 0) {
+      for (size_t i = 0; i < len; ++i) p[i] = sub(p[i], static_cast<uint8_t>(d[i]));
+    } else if (mode > 0) {
+      for (size_t i = 0; i < len; ++i) p[i] = add(p[i], static_cast<uint8_t>(d[i]));
+    } else {
+      for (size_t i = 0; i < len; ++i) {
+        const auto x = static_cast<uint8_t>(d[i]);
+        p[i] = (x & 1) ? sub(p[i], x) : add(p[i], x);
+      }
+    }
   };
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
     uint8_t* row = RowAt(*this, y, rect.Left);

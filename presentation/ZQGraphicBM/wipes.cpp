@@ -1,10 +1,7 @@
 // The wipes of TBitmapX: a rectangle covered with a colour (or darkened to black, lightened to
 // white) frame by frame.
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <cmath>
-#include <span>
 #include <vector>
 
 #include "core/Random.h"
@@ -366,20 +363,7 @@ void TBitmapX::WipeShatter(TRect rect, int32_t wait, TColor color, Control* cont
     const int64_t s = pick(16, [&](int64_t i) { return !used[i]; });
     used[s] = true;
     if (a.empty()) return;
-    std::array<TPoint, 6> pts;
-    const int32_t n = ScaleShard(static_cast<int32_t>(s), rect.Left, rect.Top,
-                                 static_cast<int32_t>(std::min<int64_t>(a.w(), INT32_MAX)),
-                                 static_cast<int32_t>(std::min<int64_t>(a.h(), INT32_MAX)), pts);
-    TRect box{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
-    for (int32_t i = 1; i < n; ++i) {
-      box.Left = std::min(box.Left, pts[i].X);
-      box.Top = std::min(box.Top, pts[i].Y);
-      box.Right = std::max(box.Right, pts[i].X);
-      box.Bottom = std::max(box.Bottom, pts[i].Y);
-    }
-    canvas.selectClip(Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)),
-                                      Region::FillRule::Winding));
-    canvas.fillRect(box);
+    fxg::fillShard(canvas, static_cast<int32_t>(s), rect, a);
     canvas.clearClip();
   };
   run.Frames(16, draw, [&] {

@@ -1,7 +1,4 @@
 // The wipes on a canvas: a rectangle of the window covered with a colour frame by frame.
-#include <array>
-#include <climits>
-#include <span>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -260,20 +257,7 @@ void ShardsCover(Canvas& canvas, const TRect& rect, int32_t wait, TColor color, 
     const int64_t s = fxg::pick(16, [&](int64_t i) { return !used[i]; });
     used[s] = true;
     if (a.empty()) return;
-    std::array<TPoint, 6> pts;
-    const int32_t n = ScaleShard(static_cast<int32_t>(s), rect.Left, rect.Top,
-                                 static_cast<int32_t>(std::min<int64_t>(a.w(), INT32_MAX)),
-                                 static_cast<int32_t>(std::min<int64_t>(a.h(), INT32_MAX)), pts);
-    TRect box{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
-    for (int32_t i = 1; i < n; ++i) {
-      box.Left = std::min(box.Left, pts[i].X);
-      box.Top = std::min(box.Top, pts[i].Y);
-      box.Right = std::max(box.Right, pts[i].X);
-      box.Bottom = std::max(box.Bottom, pts[i].Y);
-    }
-    canvas.selectClip(Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)),
-                                      Region::FillRule::Winding));
-    canvas.fillRect(box);
+    fxg::fillShard(canvas, static_cast<int32_t>(s), rect, a);
     canvas.selectClip(reset.size);
   };
   run.Frames(16, draw, [&] {

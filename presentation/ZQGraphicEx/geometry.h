@@ -1,13 +1,17 @@
 // The geometry the wipes share on both surfaces: rectangles in 64 bits, tile and band grids,
-// random picks, the lines of the staggered blinds and the rings of the circles.
+// random picks, the lines of the staggered blinds, the rings of the circles and the shards.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "core/Random.h"
+#include "platform/Canvas.h"
 #include "platform/Region.h"
 #include "platform/Types.h"
+#include "presentation/T256Table.h"
 
 namespace kiro::fxg {
 
@@ -100,6 +104,24 @@ inline int64_t ringCount(const Area& a, int64_t p) {
   const double hx = static_cast<double>(a.w()) / 2 / static_cast<double>(p);
   const double hy = static_cast<double>(a.h()) / 2 / static_cast<double>(p);
   return static_cast<int64_t>(std::nearbyint(std::sqrt(hx * hx + hy * hy)));
+}
+
+// Fills shard s of the rectangle with the canvas's brush through a polygon clip. The clip is
+// left in place: the caller puts back the one its surface wants between frames.
+inline void fillShard(Canvas& canvas, int32_t s, const TRect& rect, const Area& a) {
+  std::array<TPoint, 6> pts;
+  const int32_t n = ScaleShard(s, rect.Left, rect.Top, static_cast<int32_t>(std::min<int64_t>(a.w(), INT32_MAX)),
+                               static_cast<int32_t>(std::min<int64_t>(a.h(), INT32_MAX)), pts);
+  TRect box{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+  for (int32_t i = 1; i < n; ++i) {
+    box.Left = std::min(box.Left, pts[i].X);
+    box.Top = std::min(box.Top, pts[i].Y);
+    box.Right = std::max(box.Right, pts[i].X);
+    box.Bottom = std::max(box.Bottom, pts[i].Y);
+  }
+  canvas.selectClip(
+      Region::polygon(std::span<const TPoint>(pts.data(), static_cast<size_t>(n)), Region::FillRule::Winding));
+  canvas.fillRect(box);
 }
 
 }  // namespace kiro::fxg
