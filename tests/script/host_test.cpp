@@ -132,6 +132,18 @@ TEST_P(PlayEffectTest, SkippingStopsTheChannelInstead) {
   EXPECT_EQ(r[0].lParam, c);
 }
 
+// loop x 256 + force is formed without overflow whatever the values (the handler reads its bits
+// 0 and 8, which are those of the 32-bit sum).
+TEST_F(HostTest, EffectFlagsOfAnyValuesAreFormedWithoutOverflow) {
+  ScriptAssembler a;
+  a.op(172).S("Bom05").V(INT32_MAX).V(INT32_MAX).op(172).S("Bom05").V(INT32_MIN).V(-1).op(kOpEnd).V(0);
+  EXPECT_EQ(runScript(a), erEnded);
+  const std::vector<Received> r = host.requests(UM_PLAY_SE);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].wParam, int64_t{INT32_MAX} * 256 + INT32_MAX);
+  EXPECT_EQ(r[1].wParam, int64_t{INT32_MIN} * 256 - 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, PlayEffectTest,
                          ::testing::Values(EffectCase{171, 5}, EffectCase{172, 1}, EffectCase{173, 2},
                                            EffectCase{174, 3}, EffectCase{175, 4}, EffectCase{176, 6}));
