@@ -363,82 +363,81 @@ struct ProgramCase {
   std::string args;         // as the tool prints them
 };
 
-class StartProgramTest : public RunProgramTest, public ::testing::WithParamInterface<ProgramCase> {};
-
-TEST_P(StartProgramTest, RunsFromTheGameFolderWithItsArgumentsAndWaits) {
-  const ProgramCase& c = GetParam();
-  const std::string outDir = tool(c.file);
-  const bool shmBefore = fs::exists(kShm);
-  // Due after the first poll's pause: only a pump of the wait can run it.
-  bool pumped = false, pumpedInTime = false;
-  h.backend().taskAt(now() + 50, [&] { pumped = true; });
-  atProbe = [&] { pumpedInTime = pumped; };
-  const uint64_t t0 = now();
-  const std::string out = runProgram(c.commandLine, outDir);
-  EXPECT_EQ(out, c.args + "shm\n" + fs::canonical(work.path()).string() + "\n");
-  EXPECT_TRUE(pumpedInTime);  // the window stays alive while the program runs
-  EXPECT_GE(now() - t0, 100u);
-  if (!shmBefore) {
-    EXPECT_FALSE(fs::exists(kShm));  // released after the wait
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartProgramTest,
-    ::testing::Values(
-        ProgramCase{"Plain", "tool.sh", "tool.sh", ""},
-        ProgramCase{"AnyCase", "TOOL.SH a", "tool.sh", "[a]\n"},
-        ProgramCase{"InAFolder", "Bin\\Tool.sh", "bin/tool.sh", ""},
-        ProgramCase{"ForwardSlash", "bin/tool.sh", "bin/tool.sh", ""},
-        // ソ is 83 5C: its second byte is no separator.
-        ProgramCase{"TrailByteBackslash", "\x83\x5C.sh x", "ソ.sh", "[x]\n"},
-        ProgramCase{"QuotedWithASpace", "\"my tool.sh\" \"two words\"\tthree", "my tool.sh",
-                    "[two words]\n[three]\n"},
-        // No shell sees the arguments.
-        ProgramCase{"NoShell", "tool.sh $(id) ; | * `x` >f", "tool.sh", "[$(id)]\n[;]\n[|]\n[*]\n[`x`]\n[>f]\n"},
-        ProgramCase{"JapaneseArgument", "tool.sh \x83\x4C\x83\x8D", "tool.sh", "[キロ]\n"}),
-    [](const ::testing::TestParamInfo<ProgramCase>& i) { return std::string(i.param.name); });
+const ProgramCase kStarted[] = {
+    {"Plain", "tool.sh", "tool.sh", ""},
+    {"AnyCase", "TOOL.SH a", "tool.sh", "[a]\n"},
+    {"InAFolder", "Bin\\Tool.sh", "bin/tool.sh", ""},
+    {"ForwardSlash", "bin/tool.sh", "bin/tool.sh", ""},
+    // ソ is 83 5C: its second byte is no separator.
+    {"TrailByteBackslash", "\x83\x5C.sh x", "ソ.sh", "[x]\n"},
+    {"QuotedWithASpace", "\"my tool.sh\" \"two words\"\tthree", "my tool.sh", "[two words]\n[three]\n"},
+    // No shell sees the arguments.
+    {"NoShell", "tool.sh $(id) ; | * `x` >f", "tool.sh", "[$(id)]\n[;]\n[|]\n[*]\n[`x`]\n[>f]\n"},
+    {"JapaneseArgument", "tool.sh \x83\x4C\x83\x8D", "tool.sh", "[キロ]\n"},
+};
 
 struct RefusedCase {
   const char* name;
   std::function<std::string(const RunProgramTest&)> commandLine;
 };
 
-class RefusedProgramTest : public RunProgramTest, public ::testing::WithParamInterface<RefusedCase> {};
+const RefusedCase kRefused[] = {
+    {"Empty", [](const RunProgramTest&) { return std::string(); }},
+    {"Blank", [](const RunProgramTest&) { return std::string(" \t "); }},
+    {"EmptyQuotes", [](const RunProgramTest&) { return std::string("\"\" tool.sh"); }},
+    {"Absolute", [](const RunProgramTest& t) { return t.game.path() + "/tool.sh"; }},
+    {"FromTheRoot", [](const RunProgramTest&) { return std::string("\\tool.sh"); }},
+    {"Drive", [](const RunProgramTest&) { return std::string("C:tool.sh"); }},
+    {"OutAndBackIn",
+     [](const RunProgramTest& t) { return "..\\" + fs::path(t.game.path()).filename().string() + "\\tool.sh"; }},
+    {"UpAndDownInside", [](const RunProgramTest&) { return std::string("sub\\..\\tool.sh"); }},
+    {"InTheCurrentFolderOnly", [](const RunProgramTest&) { return std::string("cwd.sh"); }},
+    {"Missing", [](const RunProgramTest&) { return std::string("missing.exe"); }},
+    {"NotExecutable", [](const RunProgramTest&) { return std::string("plain.txt"); }},
+    {"AFolder", [](const RunProgramTest&) { return std::string("sub"); }},
+};
 
-// Nothing outside the game folder is started, nor anything that is no program: the script goes
-// on at once.
-TEST_P(RefusedProgramTest, GoesOnAtOnce) {
+// The shared block has one name for the whole machine and goes when its creator lets go, so
+// every run of the opcode is in this one test (the test programs run side by side), and the
+// block is looked at only when no other program held it before.
+TEST_F(RunProgramTest, StartsOnlyProgramsOfTheGameFolderAndWaitsForThem) {
+  for (const ProgramCase& c : kStarted) {
+    SCOPED_TRACE(c.name);
+    const std::string outDir = tool(c.file);
+    const bool shmBefore = fs::exists(kShm);
+    // Due after the first poll's pause: only a pump of the wait can run it.
+    bool pumped = false, pumpedInTime = false;
+    h.backend().taskAt(now() + 50, [&] { pumped = true; });
+    atProbe = [&] { pumpedInTime = pumped; };
+    const uint64_t t0 = now();
+    const std::string out = runProgram(c.commandLine, outDir);
+    atProbe = nullptr;
+    // Another holder's block may go while the program runs.
+    const std::string shm = shmBefore && out.find("noshm\n") != std::string::npos ? "noshm\n" : "shm\n";
+    EXPECT_EQ(out, c.args + shm + fs::canonical(work.path()).string() + "\n");
+    EXPECT_TRUE(pumpedInTime);  // the window stays alive while the program runs
+    EXPECT_GE(now() - t0, 100u);
+    if (!shmBefore) {
+      EXPECT_FALSE(fs::exists(kShm));  // released after the wait
+    }
+    fs::remove(outDir + "/out.txt");
+  }
+
+  // Nothing outside the game folder is started, nor anything that is no program: the script
+  // goes on at once.
   const std::string outDir = tool("tool.sh");
   tool("plain.txt", false);
   fs::create_directories(fs::path(game.path()) / "sub");
   testkit::WriteFileBytes(work.file("cwd.sh"), std::vector<uint8_t>(kTool.begin(), kTool.end()));
   ::chmod(work.file("cwd.sh").c_str(), 0755);
-  const uint64_t t0 = now();
-  EXPECT_EQ(runProgram(GetParam().commandLine(*this), outDir), "(none)");
-  EXPECT_FALSE(fs::exists(work.file("out.txt")));
-  EXPECT_LT(now() - t0, 100u);
+  for (const RefusedCase& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    const uint64_t t0 = now();
+    EXPECT_EQ(runProgram(c.commandLine(*this), outDir), "(none)");
+    EXPECT_FALSE(fs::exists(work.file("out.txt")));
+    EXPECT_LT(now() - t0, 100u);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedProgramTest,
-    ::testing::Values(
-        RefusedCase{"Empty", [](const RunProgramTest&) { return std::string(); }},
-        RefusedCase{"Blank", [](const RunProgramTest&) { return std::string(" \t "); }},
-        RefusedCase{"EmptyQuotes", [](const RunProgramTest&) { return std::string("\"\" tool.sh"); }},
-        RefusedCase{"Absolute", [](const RunProgramTest& t) { return t.game.path() + "/tool.sh"; }},
-        RefusedCase{"FromTheRoot", [](const RunProgramTest&) { return std::string("\\tool.sh"); }},
-        RefusedCase{"Drive", [](const RunProgramTest&) { return std::string("C:tool.sh"); }},
-        RefusedCase{"OutAndBackIn",
-                    [](const RunProgramTest& t) {
-                      return "..\\" + fs::path(t.game.path()).filename().string() + "\\tool.sh";
-                    }},
-        RefusedCase{"UpAndDownInside", [](const RunProgramTest&) { return std::string("sub\\..\\tool.sh"); }},
-        RefusedCase{"InTheCurrentFolderOnly", [](const RunProgramTest&) { return std::string("cwd.sh"); }},
-        RefusedCase{"Missing", [](const RunProgramTest&) { return std::string("missing.exe"); }},
-        RefusedCase{"NotExecutable", [](const RunProgramTest&) { return std::string("plain.txt"); }},
-        RefusedCase{"AFolder", [](const RunProgramTest&) { return std::string("sub"); }}),
-    [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace kiro::scripttest

@@ -142,13 +142,13 @@ inline std::vector<Seed> Seeds() {
     add("flow_call_overflow", 0, 0, a, 2);
   }
   {
-    // Music, effects on every channel, the stops and notes, the host messages, the result and
-    // a command line that names no program.
+    // Music, effects on every channel, the stops and notes, the host messages and the result.
+    // (No external program: the seeds test runs beside the test that owns the shared block.)
     ScriptAssembler a;
     a.op(170).V(3).V(1);
     for (uint16_t op = 171; op <= 176; ++op) a.op(op).S("Bom05").V(1).V(0);
     a.op(177).V(3).V(0).op(177).V(-1).V(0).op(178).V(2).V(7).op(8).V(1).V(2).op(7).D(3, 0, 5).V(1).V(2);
-    a.op(79).V(6).op(6).S("").op(0).S("T").op(9).S("Nowhere");
+    a.op(79).V(6).op(0).S("T").op(9).S("Nowhere");
     add("host_requests", 0, 0, a, 0);
   }
   return seeds;
