@@ -273,6 +273,9 @@ class TDoEvent {
 
   // Per-run state: one execution of the opcode loop.
   std::unique_ptr<TIntStack> CallStack;
+  // Calls whose frame did not fit on the full CallStack; a return while any are outstanding
+  // ends the script (ops_flow.cpp).
+  int32_t LostFrames = 0;
   int32_t PendingTarget = 0;
   TOperand ForVariable{};
   int32_t ForLimit = INT32_MIN;

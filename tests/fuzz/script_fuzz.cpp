@@ -25,6 +25,8 @@ using kiro::TBitmapX;
 
 struct Env {
   Env() {
+    // The game folder holds nothing a script could start as a program.
+    kiro::AppDir = dir.path() + "/";
     info.ScriptVars = scriptVars.data();
     info.StoryVars = storyVars.data();
     info.StringVars = stringVars.data();

@@ -115,6 +115,42 @@ inline std::vector<Seed> Seeds() {
     a.claimFirstOffset(1 << 20).op(2).V(0);
     add("start_outside", 0, 0, a, 2);
   }
+  {
+    // Conditions, the pending jump, switch and range select, each taken and not taken.
+    ScriptAssembler a;
+    a.op(14).V(3).B(1).V(5).T("c1").label("c1").op(23).V(5).B(1).V(3).T("c2").label("c2");
+    a.op(15).B(1).V(1).V(0).T("c3").label("c3").op(16).B(2).V(0).V(0).V(4).T("c4").label("c4");
+    a.op(17).B(0).V(0).T("c5").label("c5").op(18).B(0).V(9).T("c6").op(24).label("c6");
+    a.op(19).B(1).V(0).V(1).T("c7").label("c7").op(25).T("c8").label("c8");
+    a.op(22).V(1).B(2).T("s0").T("s1").label("s0").label("s1");
+    a.op(30).V(15).B(3).V(10).V(20).V(30).T("r0").T("r1").T("r2").label("r0").label("r1").label("r2");
+    a.op(2).V(1);
+    add("flow_conditions", 0, 0, a, 4);
+  }
+  {
+    // A call with locals around a gosub, a counting loop, the loop timer.
+    ScriptAssembler a;
+    a.op(12).T("f").B(4).V(1).V(2).V(3).V(4).op(28).D(3, 0, 10).V(1).V(3).label("loop").op(11).T("g");
+    a.op(29).T("loop").op(26).V(20).label("spin").op(27).T("spin").op(4).V(1).op(1).op(2).V(5, 0, 0);
+    a.label("f").op(11).T("g").op(13).label("g").op(13);
+    add("flow_calls", 0, 0, a, 4);
+  }
+  {
+    // More gosubs than the call stack holds, then a return.
+    ScriptAssembler a;
+    a.op(28).D(3, 0, 10).V(1).V(200).label("loop").op(11).T("next").label("next").op(29).T("loop").op(13);
+    add("flow_call_overflow", 0, 0, a, 2);
+  }
+  {
+    // Music, effects on every channel, the stops and notes, the host messages and the result.
+    // (No external program: the seeds test runs beside the test that owns the shared block.)
+    ScriptAssembler a;
+    a.op(170).V(3).V(1);
+    for (uint16_t op = 171; op <= 176; ++op) a.op(op).S("Bom05").V(1).V(0);
+    a.op(177).V(3).V(0).op(177).V(-1).V(0).op(178).V(2).V(7).op(8).V(1).V(2).op(7).D(3, 0, 5).V(1).V(2);
+    a.op(79).V(6).op(0).S("T").op(9).S("Nowhere");
+    add("host_requests", 0, 0, a, 0);
+  }
   return seeds;
 }
 
