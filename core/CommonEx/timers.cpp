@@ -128,6 +128,9 @@ bool WaitOrClick(int32_t ms) {
     return true;
   }
   int32_t slot = StartTimer(ms);
+  // With every slot taken there is nothing to wait on, but the window still gets one pump:
+  // a caller that keeps asking must not freeze it.
+  if (slot < 0) pump();
   while (TimerRunning(slot) && !flag(gf::Decide) && !flag(gf::AnyKey)) pump();
   bool result = flag(gf::Decide) || flag(gf::AnyKey);
   CancelTimer(slot);

@@ -152,7 +152,13 @@ TEST_F(TimerTest, WaitOrClickWithoutAFreeSlotReturnsAfterOnePump) {
   for (int i = 0; i < 9; ++i) StartTimer(10000);
   uint64_t t = now();
   EXPECT_FALSE(WaitOrClick(2000));
-  EXPECT_LE(now() - t, 1u);
+  EXPECT_EQ(now() - t, 1u) << "one empty pump, no delay";
+  // Each call pumps, so a loop of them keeps the window alive: the click gets through.
+  b().clickAt(t + 5, MouseButton::Left, 1, 1);
+  int calls = 0;
+  while (!WaitOrClick(2000) && calls < 100) ++calls;
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(now(), t + 5);
 }
 
 TEST_F(TimerTest, WaitClick) {
