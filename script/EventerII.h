@@ -69,6 +69,8 @@ struct TName20 {
 constexpr int32_t kStandSlots = 7;       // stand slots 0..6
 constexpr int32_t kSysValueCount = 16;
 constexpr int32_t kFirstWritableSysValue = 12;
+// Bytes in each of the unlock tables behind CGFlags and SceneFlags (the options block's).
+constexpr int32_t kUnlockTableSize = 2048;
 
 // What the main window hands the engine and the scene a story save stores. The main window
 // fills it before it creates the engine; the engine reads it through a pointer and writes the

@@ -47,6 +47,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "script/EventerII.h"
 
@@ -116,5 +117,13 @@ void RequestEffect(const TDoEvent& ev, int32_t channel, const std::string& name,
 // The message window's click wait with ms (ops_message.cpp; opcode 82 of the variable group
 // uses it too).
 void WaitForReader(TDoEvent& ev, int32_t ms);
+
+// Text read as a number by the scripts' string-to-integer conversion (opcode 63): leading
+// blanks, a sign, decimal digits in the 32-bit range or hexadecimal after '$' or "0x"; false
+// for any other text.
+bool ParseScriptInt(std::string_view s, int32_t& value);
+// A file name that a script may read, write or delete: relative, without "..", so that it stays
+// inside the game folder (the current folder).
+bool ScriptFileAllowed(std::string_view name);
 
 }  // namespace kiro

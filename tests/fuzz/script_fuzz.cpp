@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "script/EventerII.h"
 #include "testkit/Files.h"
@@ -37,7 +39,8 @@ struct Env {
     ev = std::make_unique<kiro::TDoEvent>(&info);
   }
   kiro::testkit::HeadlessApp h;
-  // The script goes into an archive: the current folder stays libFuzzer's.
+  // The script goes into an archive here, and the files that scripts write and delete stay
+  // here too: every input runs with this as the current folder.
   kiro::testkit::TempDir dir{"script-fuzz"};
   std::unique_ptr<kiro::TNAF> archive;
   // Pictures smaller than the game's: the engine takes every size from the pictures, the fades
@@ -93,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.info.StandNames[s] = "S" + std::to_string(s);
   }
 
+  kiro::testkit::CurrentDirGuard cd(e.dir.path());
   const uint64_t generation = ++e.generation;
   e.h.backend().taskAt(e.h.now() + 3000, [generation] { Watchdog(env, generation); });
   try {
@@ -102,5 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ++e.generation;
   e.h.app().processMessages();  // what the run left queued
+  // What the script wrote goes, so that inputs neither fill the disk nor meet each other's files.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(e.dir.path(), ec))
+    if (entry.path().filename() != "S.NAF") std::filesystem::remove_all(entry.path(), ec);
+  kiro::ForgetPathListings();
   return 0;
 }

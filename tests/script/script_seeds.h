@@ -151,6 +151,16 @@ inline std::vector<Seed> Seeds() {
     a.op(79).V(6).op(0).S("T").op(9).S("Nowhere");
     add("host_requests", 0, 0, a, 0);
   }
+  {
+    // Arithmetic, strings, the integer array out to a file and back, the file deleted, waits.
+    ScriptAssembler a;
+    a.op(36).D(3, 0, 1).V(5).op(39).D(3, 0, 1).V(0).op(44).D(3, 0, 1).V(3).V(-9).op(50).D(3, 0, 3).V(-64);
+    a.op(60).X(0, 1).S("12").op(61).X(0, 1).S("3").op(63).D(3, 0, 2).SVar(0, 1).op(64).X(0, 2).V(-1);
+    a.op(72).V(4).op(34).D(6, 0, 0).B(4).V(1).V(2).V(3).V(4);
+    a.op(73).S("V.BIN").V(0).V(4).V(0).op(74).S("v.bin").V(1).V(2).V(4).op(75).S("V.BIN");
+    a.op(54).D(3, 0, 4).op(80).V(5).op(83).V(5).op(84).op(83).V(5).op(85).op(2).V(3, 0, 2);
+    add("vars", 0, 0, a, 4);
+  }
   return seeds;
 }
 
