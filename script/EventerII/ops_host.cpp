@@ -50,24 +50,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   return words;
 }
 
-// A program name that stays inside the game folder: relative, on no drive, and never climbing
-// out through "..".
-bool InsideGameFolder(const std::string& name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
-  if (name.size() >= 2 && name[1] == ':') return false;
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && IsLeadByte(name[i])) {
-      ++i;  // its second byte may be a '\\'
-      continue;
-    }
-    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (name.compare(start, i - start, "..") == 0) return false;
-      start = i + 1;
-    }
-  }
-  return true;
-}
+// A program name that stays inside the game folder, as the files scripts name do.
+bool InsideGameFolder(const std::string& name) { return !name.empty() && ScriptFileAllowed(name); }
 
 std::string HostText(const std::string& cp932) {
   std::string utf8;

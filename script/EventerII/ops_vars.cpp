@@ -304,12 +304,13 @@ bool ParseScriptInt(std::string_view s, int32_t& value) {
   return true;
 }
 
-// A file a script names stays inside the game folder: a relative name without "..", which the
-// resolver then takes from the current folder (the program's folder). Only the part before a
-// zero byte counts, as for the resolver.
+// A file a script names stays inside the game folder: a relative name on no drive and without
+// "..", which the resolver then takes from the current folder (the program's folder). Only the
+// part before a zero byte counts, as for the resolver.
 bool ScriptFileAllowed(std::string_view name) {
   name = name.substr(0, name.find('\0'));
   if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size();) {
     if (i < name.size() && IsLeadByte(name[i]) && i + 1 < name.size()) {

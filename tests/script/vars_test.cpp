@@ -578,6 +578,7 @@ TEST_F(VarsFileTest, NamesStayInsideTheGameFolder) {
   EXPECT_TRUE(ScriptFileAllowed("Save\\.\\F.BIN"));
   EXPECT_FALSE(ScriptFileAllowed("Save\\.."));
   EXPECT_FALSE(ScriptFileAllowed("/etc/passwd"));
+  EXPECT_FALSE(ScriptFileAllowed("C:\\Windows\\F.BIN"));  // a drive is outside the game folder
   EXPECT_TRUE(ScriptFileAllowed("F.BIN\0/../x"s));  // only the part before the zero counts
 }
 
