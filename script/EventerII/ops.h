@@ -16,7 +16,7 @@
 // the opcode's own offset in ev.OpOffset, and after a handler that returned kGoOn it looks at
 // ev.StopCode; a stop requested meanwhile ends the script there with the fade to black. So a
 // handler does not test StopCode itself, but for the waits that must end on a stop (the click
-// wait after the load and system menus).
+// wait after the load and system menus, and the long pauses of the variable group).
 //
 // Bad scripts: a read past the end of the script and a jump outside it (JumpTo) throw
 // EScriptFault, which the loop turns into the end of the script with code 2. Let it pass: never
