@@ -158,6 +158,11 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (dragging_) {
+        // The drag keeps the button's release, as the system's move loop does.
+        if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+        return;
+      }
       MouseButton b;
       if (e.button.button == SDL_BUTTON_LEFT)
         b = MouseButton::Left;
@@ -188,6 +193,16 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
       return;
     }
     case SDL_MOUSEMOTION:
+      if (dragging_) {
+        int gx = 0, gy = 0;
+        uint32_t held = SDL_GetGlobalMouseState(&gx, &gy);
+        if (!(held & SDL_BUTTON_LMASK)) {
+          dragging_ = false;
+        } else if (window_ && !fullScreen_) {
+          SDL_SetWindowPosition(window_, gx - dragX_, gy - dragY_);
+        }
+        return;
+      }
       m.kind = K::MouseMove;
       m.x = e.motion.x - border();
       m.y = e.motion.y - border();
@@ -368,6 +383,16 @@ bool SdlBackend::restoreDisplay() {
 
 void SdlBackend::setWindowPosition(int32_t left, int32_t top) {
   if (window_ && !fullScreen_) SDL_SetWindowPosition(window_, left, top);
+}
+
+void SdlBackend::beginWindowDrag() {
+  if (!window_ || fullScreen_) return;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  if (!(SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK)) return;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  dragX_ = gx - wx;
+  dragY_ = gy - wy;
+  dragging_ = true;
 }
 
 }  // namespace kiro
