@@ -78,8 +78,8 @@ std::function<void()> TKIRBForm::EndProcess = [] {
 
 int RunProgramEntry(Application& app) {
   // A second copy ends at once, silently; the lock lasts as long as the process.
-  static InstanceLock lock;
-  if (!lock.held() && !lock.acquire(kInstanceName)) return 0;
+  InstanceLock lock;
+  if (!lock.acquire(kInstanceName)) return 0;
   if (DisplayModes.Modes[0].BitsPerPixel <= 8 && !RaiseColorDepth()) {
     app.showMessage(kTooFewColours);
     return 1;
