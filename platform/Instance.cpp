@@ -29,16 +29,20 @@ std::string InstanceLock::lockFile(std::string_view name) {
   return "/tmp/kirobanto-" + std::to_string(getuid()) + "-" + safe + ".lock";
 }
 
-bool InstanceLock::acquire(std::string_view name) {
+InstanceLock::Result InstanceLock::tryAcquire(std::string_view name) {
   release();
   int fd = ::open(lockFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (fd < 0) return Result::Unavailable;
+  int r;
+  while ((r = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) {
+    const bool busy = errno == EWOULDBLOCK;
     ::close(fd);
-    return false;
+    return busy ? Result::Busy : Result::Unavailable;
   }
   fd_ = fd;
-  return true;
+  return Result::Acquired;
 }
 
 void InstanceLock::release() {

@@ -16,8 +16,11 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // False when another holder has the name (or the lock file cannot be made at all).
-  bool acquire(std::string_view name);
+  enum class Result { Acquired, Busy, Unavailable };
+  // Busy when another holder has the name; Unavailable when the lock file cannot be made at
+  // all (then nobody can tell whether another copy runs).
+  Result tryAcquire(std::string_view name);
+  bool acquire(std::string_view name) { return tryAcquire(name) == Result::Acquired; }
   void release();
   bool held() const { return fd_ >= 0; }
   // The file that carries the lock of `name`.

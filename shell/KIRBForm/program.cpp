@@ -77,9 +77,10 @@ std::function<void()> TKIRBForm::EndProcess = [] {
 };
 
 int RunProgramEntry(Application& app) {
-  // A second copy ends at once, silently; the lock lasts as long as the process.
+  // A second copy ends at once, silently. A lock that cannot be made at all tells nothing
+  // about other copies: the game runs unguarded rather than not at all.
   InstanceLock lock;
-  if (!lock.acquire(kInstanceName)) return 0;
+  if (lock.tryAcquire(kInstanceName) == InstanceLock::Result::Busy) return 0;
   if (DisplayModes.Modes[0].BitsPerPixel <= 8 && !RaiseColorDepth()) {
     app.showMessage(kTooFewColours);
     return 1;

@@ -430,6 +430,14 @@ TEST_F(Entry, SecondCopyEndsSilently) {
   EXPECT_TRUE(options().empty());
 }
 
+TEST_F(Entry, RunsWhenTheLockCannotBeMade) {
+  setenv("XDG_RUNTIME_DIR", dir.file("no/such/folder").c_str(), 1);
+  startUnits();
+  h.backend().closeAt(50);
+  EXPECT_EQ(RunProgramEntry(h.app()), 0);
+  EXPECT_TRUE(h.backend().windowOpen());
+}
+
 TEST_F(Entry, RefusesSmallOrPaletteDisplays) {
   struct Case {
     DisplayMode desktop;
