@@ -194,12 +194,14 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION:
       if (dragging_) {
-        int gx = 0, gy = 0;
-        uint32_t held = SDL_GetGlobalMouseState(&gx, &gy);
-        if (!(held & SDL_BUTTON_LMASK)) {
+        // The pointer's place in the window, which is moved so that place stays under it. The
+        // event's own coordinates count: the system's global pointer state may lag behind.
+        int wx = 0, wy = 0;
+        if (!(e.motion.state & SDL_BUTTON_LMASK)) {
           dragging_ = false;
         } else if (window_ && !fullScreen_) {
-          SDL_SetWindowPosition(window_, gx - dragX_, gy - dragY_);
+          SDL_GetWindowPosition(window_, &wx, &wy);
+          SDL_SetWindowPosition(window_, wx + e.motion.x - dragX_, wy + e.motion.y - dragY_);
         }
         return;
       }
@@ -387,11 +389,10 @@ void SdlBackend::setWindowPosition(int32_t left, int32_t top) {
 
 void SdlBackend::beginWindowDrag() {
   if (!window_ || fullScreen_) return;
-  int gx = 0, gy = 0, wx = 0, wy = 0;
-  if (!(SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK)) return;
-  SDL_GetWindowPosition(window_, &wx, &wy);
-  dragX_ = gx - wx;
-  dragY_ = gy - wy;
+  int x = 0, y = 0;
+  if (!(SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK)) return;
+  dragX_ = x;
+  dragY_ = y;
   dragging_ = true;
 }
 

@@ -68,7 +68,8 @@ class SdlBackend : public Backend {
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;
-  // A window drag: the pointer's place in the window's frame while the left button is held.
+  // A window drag: where the pointer holds the window (window coordinates) while the left
+  // button is down.
   bool dragging_ = false;
   int dragX_ = 0, dragY_ = 0;
 };

@@ -51,8 +51,20 @@ if command -v xdotool >/dev/null; then
   check $((192 + 120)) $((144 + 100)) "#000000"
   check 191 143 "#404040"
   check 190 142 "#000000"
+  # A left-button drag by more than 20 pixels moves the window with the pointer.
+  xdotool mousemove 400 300 mousedown 1
+  sleep 0.3
+  xdotool mousemove 430 300
+  sleep 0.3
+  xdotool mousemove 480 340
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+  import -window root "$work/screen.png"
+  check $((191 + 50)) $((143 + 40)) "#404040"    # the frame's corner, 50 right and 40 down
+  check 191 143 "#000000"
 else
-  echo "no xdotool: full-screen switching not checked"
+  echo "no xdotool: full-screen switching and dragging not checked"
 fi
 kill -TERM "$gpid"
 for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
