@@ -2,11 +2,14 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/Instance.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace kiro {
+
+bool Backend::openDocument(const std::string& pathUtf8) { return OpenDocumentWithDesktop(pathUtf8); }
 
 std::unique_ptr<Backend> createBackendFromEnvironment(std::string& error) {
   const char* which = std::getenv("KIROBANTO_BACKEND");

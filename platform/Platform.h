@@ -124,6 +124,11 @@ class Backend {
   virtual bool restoreDisplay() = 0;
   // Places the window (its outer top-left corner, the one-pixel frame included).
   virtual void setWindowPosition(int32_t /*left*/, int32_t /*top*/) {}
+  // The left button is held on the client area: until it comes up the window follows the
+  // pointer, as a drag by the caption moves it; the button's release is the drag's own.
+  virtual void beginWindowDrag() {}
+  // Opens a document (UTF-8 host path) with the desktop's program for it.
+  virtual bool openDocument(const std::string& pathUtf8);
 };
 
 // Picks the backend named by KIROBANTO_BACKEND ("headless" or "sdl", SDL by default); the

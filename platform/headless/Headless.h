@@ -42,6 +42,14 @@ class HeadlessBackend : public Backend {
   bool restoreDisplay() override;
   void setWindowPosition(int32_t left, int32_t top) override { windowPos_ = TPoint{left, top}; }
   TPoint windowPosition() const { return windowPos_; }
+  // Nothing is started: the documents asked for and the drags begun are only counted.
+  void beginWindowDrag() override { ++windowDrags; }
+  bool openDocument(const std::string& pathUtf8) override {
+    documents.push_back(pathUtf8);
+    return true;
+  }
+  int windowDrags = 0;
+  std::vector<std::string> documents;
 
   // A display for tests: what it offers, which modes refuse a change, and what was done.
   struct FakeDisplay {

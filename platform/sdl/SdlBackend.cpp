@@ -158,6 +158,11 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (dragging_) {
+        // The drag keeps the button's release, as the system's move loop does.
+        if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+        return;
+      }
       MouseButton b;
       if (e.button.button == SDL_BUTTON_LEFT)
         b = MouseButton::Left;
@@ -188,6 +193,18 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
       return;
     }
     case SDL_MOUSEMOTION:
+      if (dragging_) {
+        // The pointer's place in the window, which is moved so that place stays under it. The
+        // event's own coordinates count: the system's global pointer state may lag behind.
+        int wx = 0, wy = 0;
+        if (!(e.motion.state & SDL_BUTTON_LMASK)) {
+          dragging_ = false;
+        } else if (window_ && !fullScreen_) {
+          SDL_GetWindowPosition(window_, &wx, &wy);
+          SDL_SetWindowPosition(window_, wx + e.motion.x - dragX_, wy + e.motion.y - dragY_);
+        }
+        return;
+      }
       m.kind = K::MouseMove;
       m.x = e.motion.x - border();
       m.y = e.motion.y - border();
@@ -368,6 +385,15 @@ bool SdlBackend::restoreDisplay() {
 
 void SdlBackend::setWindowPosition(int32_t left, int32_t top) {
   if (window_ && !fullScreen_) SDL_SetWindowPosition(window_, left, top);
+}
+
+void SdlBackend::beginWindowDrag() {
+  if (!window_ || fullScreen_) return;
+  int x = 0, y = 0;
+  if (!(SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK)) return;
+  dragX_ = x;
+  dragY_ = y;
+  dragging_ = true;
 }
 
 }  // namespace kiro

@@ -43,6 +43,7 @@ class SdlBackend : public Backend {
   bool changeDisplay(const DisplayMode& mode, bool test) override;
   bool restoreDisplay() override;
   void setWindowPosition(int32_t left, int32_t top) override;
+  void beginWindowDrag() override;
 
   // Width of the frame drawn around the client area.
   static constexpr int kBorder = 1;
@@ -67,6 +68,10 @@ class SdlBackend : public Backend {
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;
+  // A window drag: where the pointer holds the window (window coordinates) while the left
+  // button is down.
+  bool dragging_ = false;
+  int dragX_ = 0, dragY_ = 0;
 };
 
 }  // namespace kiro

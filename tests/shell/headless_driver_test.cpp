@@ -1,26 +1,41 @@
 // Runs the real program on the headless backend with an input script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
+#include "platform/Instance.h"
+#include "shell/KIRBForm.h"
+#include "shell_data.h"
 #include "testkit/Files.h"
 #include "testkit/Png.h"
 
 namespace kiro {
 namespace {
 
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
 struct Outcome {
   int status = -1;
   std::string err;
 };
 
+// The program runs from a game folder of its own: a copy of it beside the test's data, since
+// the program's folder is where it finds the game.
 class HeadlessDriver : public ::testing::Test {
  protected:
+  HeadlessDriver() {
+    shelltest::WriteShellData(dir.path());
+    testkit::CommandOutput("cp " + testkit::ShellQuote(KIRO_TEST_BIN_DIR "/kirobanto") + " " +
+                           testkit::ShellQuote(dir.path()));
+  }
   Outcome run(const std::string& inputFile) {
     std::string errFile = dir.file("stderr.txt");
-    std::string cmd = "cd " + testkit::ShellQuote(dir.path()) +
-                      " && KIROBANTO_BACKEND=headless KIROBANTO_INPUT=" + testkit::ShellQuote(inputFile) + " " +
-                      testkit::ShellQuote(KIRO_TEST_BIN_DIR "/kirobanto") + " 2>" + testkit::ShellQuote(errFile);
+    std::string cmd = "cd " + testkit::ShellQuote(dir.path()) + " && XDG_RUNTIME_DIR=" +
+                      testkit::ShellQuote(dir.path()) + " KIROBANTO_BACKEND=headless KIROBANTO_INPUT=" +
+                      testkit::ShellQuote(inputFile) + " " + testkit::ShellQuote(dir.file("kirobanto")) + " 2>" +
+                      testkit::ShellQuote(errFile);
     Outcome r;
     testkit::CommandOutput(cmd, &r.status);
     r.err = testkit::ReadFileText(errFile);
@@ -38,17 +53,45 @@ TEST_F(HeadlessDriver, ShotAndQuit) {
   ASSERT_TRUE(testkit::ReadPng(dir.file("shot.png"), png));
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
-  // The start picture: eight colour bars over a grey ramp. Bar 1 is blue only, bar 4 red only.
-  const uint8_t* bar1 = png.at(120, 100);
-  EXPECT_EQ(bar1[0], 0x20);
-  EXPECT_EQ(bar1[1], 0x20);
-  EXPECT_EQ(bar1[2], 0xC0);
-  const uint8_t* bar4 = png.at(340, 100);
-  EXPECT_EQ(bar4[0], 0xC0);
-  EXPECT_EQ(bar4[1], 0x20);
-  EXPECT_EQ(bar4[2], 0x20);
-  EXPECT_EQ(png.at(0, 470)[0], 0);
-  EXPECT_EQ(png.at(639, 470)[0], 255);
+  // The title is not built yet: the back buffer it would draw on is still black.
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}})
+    EXPECT_EQ(png.at(x, y)[0] | png.at(x, y)[1] | png.at(x, y)[2], 0) << x << "," << y;
+  // The idle game asked for its title once, and closing wrote the options file.
+  size_t first = r.err.find("TKIRBForm.UMTitle");
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("TKIRBForm.UMTitle", first + 1), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("BASIC.DAR").size(), static_cast<size_t>(kOptionsBlockSize));
+}
+
+TEST_F(HeadlessDriver, AltF4EndsASecondLaterWithoutWritingTheOptions) {
+  Outcome r = run(write("in.txt", "100 key Alt+F4\n1050 shot early.png\n1300 shot late.png\n5000 quit\n"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The second of waiting still pumps: the shot inside it is taken, the one after is not.
+  EXPECT_TRUE(Exists(dir.file("early.png")));
+  EXPECT_FALSE(Exists(dir.file("late.png")));
+  EXPECT_TRUE(dir.read("BASIC.DAR").empty());
+}
+
+TEST_F(HeadlessDriver, SecondCopyEndsWithoutWindowOrMessage) {
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  InstanceLock first;
+  ASSERT_TRUE(first.acquire(kInstanceName));
+  Outcome r = run(write("in.txt", "100 shot shot.png\n200 quit\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(Exists(dir.file("shot.png")));
+  first.release();
+  r = run(write("in.txt", "100 shot shot.png\n200 quit\n"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Exists(dir.file("shot.png")));
+}
+
+TEST_F(HeadlessDriver, MissingDataIsReportedAndTheWindowClosesAtOnce) {
+  testkit::CommandOutput("rm -rf " + testkit::ShellQuote(dir.file("DATA")));
+  Outcome r = run(write("in.txt", "100 shot shot.png\n200 quit\n"));
+  EXPECT_NE(r.err.find("DATA\\AUXFile.NAF"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("DATA\\BattleParts.NAF"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(dir.file("shot.png")));
 }
 
 TEST_F(HeadlessDriver, BadLineStopsTheRunNamingFileAndLine) {

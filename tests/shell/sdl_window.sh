@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Opens the real window under a virtual X server, checks what it shows, and closes it with
-# the system's close request.
+# the system's close request. The program runs as a copy in a small game folder that the
+# second argument (the shell_data tool) writes.
 set -u
 bin=$1
+data=$2
 command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
 command -v import >/dev/null || { echo "no ImageMagick: skipped"; exit 77; }
 work=$(mktemp -d)
@@ -11,8 +13,11 @@ disp=:$(( 90 + RANDOM % 400 ))
 Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
-export DISPLAY=$disp SDL_AUDIODRIVER=dummy KIROBANTO_BACKEND=sdl
-"$bin" >"$work/out.log" 2>&1 &
+export DISPLAY=$disp SDL_AUDIODRIVER=dummy KIROBANTO_BACKEND=sdl XDG_RUNTIME_DIR=$work
+mkdir "$work/game"
+"$data" "$work/game" || { echo "cannot write the game folder"; exit 1; }
+cp "$bin" "$work/game/kirobanto"
+"$work/game/kirobanto" >"$work/out.log" 2>&1 &
 gpid=$!
 sleep 2
 import -window root "$work/screen.png" || { echo "screenshot failed"; exit 1; }
@@ -23,11 +28,11 @@ check() {
   got=$(pixel "$1" "$2")
   if [ "$got" != "$3" ]; then echo "pixel $1,$2: $got, expected $3"; fail=1; fi
 }
-check $((192 + 120)) $((144 + 100)) "#2020C0"   # blue bar
-check $((192 + 340)) $((144 + 100)) "#C02020"   # red bar
-check $((192 + 0)) $((144 + 470)) "#000000"     # ramp start
-check $((192 + 639)) $((144 + 470)) "#FFFFFF"   # ramp end
+# The title is handed over and draws nothing yet: the client area shows the black back buffer.
+check $((192 + 120)) $((144 + 100)) "#000000"
+check $((192 + 639)) $((144 + 479)) "#000000"
 check 191 143 "#404040"                          # the one-pixel border
+check 832 624 "#404040"                          # its far corner
 check 190 142 "#000000"                          # outside the window
 # Alt+Enter: full screen, the 640x480 picture scaled to the 1024x768 screen; again: back in
 # the centred window.
@@ -36,18 +41,30 @@ if command -v xdotool >/dev/null; then
   xdotool key alt+Return
   sleep 1
   import -window root "$work/screen.png"
-  check 192 160 "#2020C0"      # blue bar at x 120 * 1.6
-  check 544 160 "#C02020"      # red bar at x 340 * 1.6
-  check 1023 767 "#FFFFFF"     # the ramp's end in the far corner
-  check 0 700 "#000000"
+  # The picture covers the whole screen: no frame is left.
+  check 191 143 "#000000"
+  check 832 624 "#000000"
+  check 1023 767 "#000000"
   xdotool key alt+Return
   sleep 1
   import -window root "$work/screen.png"
-  check $((192 + 120)) $((144 + 100)) "#2020C0"
+  check $((192 + 120)) $((144 + 100)) "#000000"
   check 191 143 "#404040"
   check 190 142 "#000000"
+  # A left-button drag by more than 20 pixels moves the window with the pointer.
+  xdotool mousemove 400 300 mousedown 1
+  sleep 0.3
+  xdotool mousemove 430 300
+  sleep 0.3
+  xdotool mousemove 480 340
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+  import -window root "$work/screen.png"
+  check $((191 + 50)) $((143 + 40)) "#404040"    # the frame's corner, 50 right and 40 down
+  check 191 143 "#000000"
 else
-  echo "no xdotool: full-screen switching not checked"
+  echo "no xdotool: full-screen switching and dragging not checked"
 fi
 kill -TERM "$gpid"
 for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done

@@ -1,0 +1,182 @@
+// The main window TKIRBForm: everything the game does runs inside its handlers. It owns the
+// back buffer and the message band's layers, the script engine and the sound control, keeps
+// the game's Mode, starts the title whenever the game is idle, and answers the engines' and its
+// own custom messages.
+//
+// The unit is split by topic into shell/KIRBForm/:
+//   program.cpp   the shell unit (random seed, the eight archives), the options block, the
+//                 program's entry and its shutdown
+//   window.cpp    creation and destruction, paint, size, mouse, keys, idle, system keys, close
+//   messages.cpp  the custom message handlers
+//   handover.cpp  the hand-over points to the story steps, the title and its menus, the save
+//                 files and the battle, which are built on their own
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/Types.h"
+
+namespace kiro {
+
+class TBitmapX;
+class TDDSD;
+class TDDSDCtrl;
+class TDoEvent;
+class TKirobanto;
+
+// ---------------------------------------------------------------------------------------------
+// The options block: "BASIC.DAR", kept in memory for the whole run, read at start and written
+// when the window closes. Words are little-endian 32-bit values at fixed offsets.
+
+constexpr int32_t kOptionsBlockSize = 8256;
+namespace opt {
+constexpr int32_t FullScreen = 0, ShortBattleAnimations = 4, MusicOff = 8, EffectsOff = 12, GameStarted = 36,
+                  EndingSeen = 40, EasyBattles = 48, CGFlags = 4160, SceneFlags = 6208;
+constexpr int32_t kUnlockBytes = 2048;
+}  // namespace opt
+extern std::array<uint8_t, kOptionsBlockSize> OptionsBlock;
+int32_t OptionWord(int32_t offset);
+void SetOptionWord(int32_t offset, int32_t value);
+// The file name of the block: AppDir + "BASIC.DAR".
+std::string OptionsFileName();
+
+// The slot chosen in the last load or save menu, -1 when that menu was cancelled.
+extern int32_t LastSlot;
+
+// ---------------------------------------------------------------------------------------------
+// The shell unit: its start seeds the random generator and opens the eight archives, each
+// through ResolveDataFile (a missing one shows its message, ends the program at the next turn
+// of the loop and is opened as an empty archive); its end frees them in reverse order.
+void StartShellUnit();
+void StopShellUnit();
+
+// Name of the lock that keeps a second copy from starting.
+extern const char* const kInstanceName;
+
+// What the game is doing.
+enum : uint8_t {
+  gmIdle = 0,         // the idle handler posts UM_TITLE
+  gmTitleSubMenu = 2, // settings, gallery
+  gmTitle = 3,
+  gmStory = 4,
+  gmBattle = 5,
+  gmBattleMapInput = 6,
+  gmMovie = 7,
+};
+
+class TKIRBForm : public WindowHandler {
+ public:
+  static constexpr int32_t kBandTop = 344;
+  static constexpr int32_t kBandHeight = 136;
+  static constexpr TColor kBandMaskColor = 0xFFFF00;
+  // How far the pointer goes with the left button held before the window is dragged.
+  static constexpr int32_t kDragDistance = 20;
+
+  // Runs FormCreate. The window surface is the Application's; the window itself is opened by
+  // the entry before.
+  explicit TKIRBForm(Application& app);
+  // Runs FormDestroy.
+  ~TKIRBForm() override;
+  TKIRBForm(const TKIRBForm&) = delete;
+  TKIRBForm& operator=(const TKIRBForm&) = delete;
+
+  // The form's events.
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void FormResize();
+  void FormPaint();
+  void FormMouseTreat(TShiftState shift, int32_t x, int32_t y);
+  void FormMouseMove(TShiftState shift, int32_t x, int32_t y);
+  void FormKey(uint8_t key, bool down);
+  void FormClick();
+  // The application's idle event; answers that it is not done.
+  bool MainHandler();
+  void WMSysKeyDown(uint8_t key, TShiftState shift);
+  void WMDisplayChange() { FormResize(); }
+
+  // The custom messages (messages.cpp).
+  intptr_t Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  void UMLoadMenu();
+  void UMSystemMenu();
+  void UMUISound(intptr_t wParam);
+  void UMTextPageWait(intptr_t lParam);
+  void UMStartBattle();
+  void UMBattleStep();
+  void UMBattleQuit();
+  void UMGameOver();
+  void UMBattleReload();
+  void UMPlayBGM(intptr_t wParam, intptr_t lParam);
+  void UMPlaySE(intptr_t wParam, intptr_t lParam);
+
+  // Handed over to the pieces built on their own (handover.cpp).
+  void UMTitle();
+  void UMAdvanceStory(intptr_t wParam, intptr_t lParam);
+  void UMSaveStory();
+  void UMSaveBattle();
+  void UMLoadSlot(intptr_t wParam, intptr_t lParam);
+  int32_t RunLoadMenu();
+  int32_t RunSystemMenu();
+  void RunSettingsMenu();
+  bool HasSaveData(int32_t slot);
+  void ShowSaveMenuResult();
+  void MovieNotify();
+  void StopMovie();
+  void FreeBattle();
+
+  // WindowHandler: the platform's events reach the form's handlers here.
+  void paint() override { FormPaint(); }
+  void mouseDown(MouseButton, TShiftState shift, int32_t x, int32_t y) override { FormMouseTreat(shift, x, y); }
+  void mouseUp(MouseButton, TShiftState shift, int32_t x, int32_t y) override { FormMouseTreat(shift, x, y); }
+  void mouseMove(TShiftState shift, int32_t x, int32_t y) override { FormMouseMove(shift, x, y); }
+  void click() override { FormClick(); }
+  void keyDown(uint8_t key, TShiftState) override { FormKey(key, true); }
+  void keyUp(uint8_t key, TShiftState) override { FormKey(key, false); }
+  void sysKeyDown(uint8_t key, TShiftState shift) override { WMSysKeyDown(key, shift); }
+  void closeRequest() override;
+  void displayChanged() override { WMDisplayChange(); }
+  intptr_t message(uint32_t msg, intptr_t wParam, intptr_t lParam) override { return Dispatch(msg, wParam, lParam); }
+
+  // Alt+F4 ends the process at once, without FormClose: by default the window is destroyed, the
+  // units are finalized and the process exits. Tests put their own ending here.
+  static std::function<void()> EndProcess;
+
+  Application& App;
+  std::unique_ptr<TDDSD> DDSD1;
+  TPoint DragStart{};
+  std::unique_ptr<TBitmapX> WinBack;
+  std::unique_ptr<TBitmapX> WinMask;
+  std::unique_ptr<TBitmapX> Strip;
+  std::unique_ptr<TBitmapX> BackBuffer;
+  std::unique_ptr<TDoEvent> Event;
+  TKirobanto* Battle = nullptr;
+  std::unique_ptr<TDDSDCtrl> Sound;
+  int32_t Step = 0;
+  uint8_t Mode = gmIdle;
+
+ private:
+  bool destroyed_ = false;
+  // F1 opens the manual once per press, however long the key repeats.
+  bool f1Held_ = false;
+};
+
+// The battle's operations that the window calls, handed over to the battle (handover.cpp).
+void StartBattle(TKirobanto& battle);
+void BattleStep(TKirobanto& battle);
+void ShowHoverInfo(TKirobanto& battle, int32_t x, int32_t y);
+
+// The one main window while it exists.
+extern TKIRBForm* KIRBForm;
+
+// The program's entry after the units have started: the single-instance lock, the display
+// checks, the application title, the window, the message loop, and the window's destruction.
+// Returns the process's exit status.
+int RunProgramEntry(Application& app);
+// The whole program on the given application: the units' start, the entry, the units' end.
+int RunProgram(Application& app);
+
+}  // namespace kiro

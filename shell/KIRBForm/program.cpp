@@ -1,0 +1,115 @@
+// The shell unit, the options block, and the program's entry from the single-instance check to
+// the window's destruction.
+#include <cstdlib>
+
+#include "core/ArciveFileEx.h"
+#include "core/CommonEx.h"
+#include "core/Cp932.h"
+#include "core/PrjUtils.h"
+#include "core/Random.h"
+#include "platform/Instance.h"
+#include "shell/KIRBForm.h"
+
+namespace kiro {
+
+std::array<uint8_t, kOptionsBlockSize> OptionsBlock{};
+int32_t LastSlot = -1;
+const char* const kInstanceName = "Nemu2Ri_2003-1";
+
+namespace {
+
+const JpText kAppTitle("鋼牙騎団キロバント(v1.1)");
+const JpText kTooFewColours("２５６色以下では\r実行できません");
+const JpText kTooSmall("640x480ドット未満では\r実行できません");
+
+// The archives in the order they are opened; they are freed in the reverse order.
+struct ArchiveSlot {
+  const char* path;
+  TNAF** slot;
+};
+const ArchiveSlot kArchives[] = {
+    {"DATA\\AUXFile.NAF", &AuxArchive},         {"DATA\\CG.NAF", &CGArchive},
+    {"DATA\\BasicCG.NAF", &BasicCGArchive},     {"DATA\\Scenario.NAF", &ScenarioArchive},
+    {"DATA\\StandCG.NAF", &StandCGArchive},     {"DATA\\DOT.NAF", &DotArchive},
+    {"DATA\\MAP.NAF", &MapArchive},             {"DATA\\BattleParts.NAF", &BattlePartsArchive},
+};
+
+}  // namespace
+
+int32_t OptionWord(int32_t offset) {
+  if (offset < 0 || offset > kOptionsBlockSize - 4) return 0;
+  const uint8_t* b = OptionsBlock.data() + offset;
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+void SetOptionWord(int32_t offset, int32_t value) {
+  if (offset < 0 || offset > kOptionsBlockSize - 4) return;
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) OptionsBlock[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string OptionsFileName() { return AppDir + "BASIC.DAR"; }
+
+void StartShellUnit() {
+  Randomize();
+  for (const ArchiveSlot& a : kArchives) {
+    std::string file;
+    ResolveDataFile(a.path, file);
+    delete *a.slot;
+    *a.slot = new TNAF(file);
+  }
+}
+
+void StopShellUnit() {
+  for (auto a = std::rbegin(kArchives); a != std::rend(kArchives); ++a) {
+    delete *a->slot;
+    *a->slot = nullptr;
+  }
+}
+
+// Ends the process without returning to the loop: the window goes, the units end.
+std::function<void()> TKIRBForm::EndProcess = [] {
+  if (KIRBForm) KIRBForm->FormDestroy();
+  StopShellUnit();
+  StopServiceUnit();
+  std::exit(0);
+};
+
+int RunProgramEntry(Application& app) {
+  // A second copy ends at once, silently. A lock that cannot be made at all tells nothing
+  // about other copies: the game runs unguarded rather than not at all.
+  InstanceLock lock;
+  if (lock.tryAcquire(kInstanceName) == InstanceLock::Result::Busy) return 0;
+  if (DisplayModes.Modes[0].BitsPerPixel <= 8 && !RaiseColorDepth()) {
+    app.showMessage(kTooFewColours);
+    return 1;
+  }
+  DisplayMode screen = app.backend().desktopMode();
+  if (screen.Width < Application::kWidth || screen.Height < Application::kHeight) {
+    app.showMessage(kTooSmall);
+    return 1;
+  }
+  app.setTitle(kAppTitle);
+  app.openWindow(kAppTitle);
+  {
+    TKIRBForm form(app);
+    app.setHandler(&form);
+    app.setIdleHandler([&form] { form.MainHandler(); });
+    app.run();
+    app.setIdleHandler(nullptr);
+    app.setHandler(nullptr);
+  }
+  return 0;
+}
+
+int RunProgram(Application& app) {
+  StartServiceUnit();
+  StartShellUnit();
+  int status = RunProgramEntry(app);
+  StopShellUnit();
+  StopServiceUnit();
+  return status;
+}
+
+}  // namespace kiro
