@@ -63,7 +63,7 @@ constexpr uint8_t kKindHero = 0x02;
 constexpr uint8_t kKindAlly = 0x04;
 constexpr uint8_t kKindEnemy = 0x08;
 constexpr uint8_t kKindTaggedEnemy = 0x10;
-constexpr uint8_t kKindSpecialEnemy = 0x20;
+constexpr uint8_t kKindEliteEnemy = 0x20;  // bit 30 of the stage value below class 40
 constexpr uint8_t kKindBoss = 0x40;
 
 // Distance between cells: |dx| + |dy|.
