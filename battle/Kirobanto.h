@@ -162,7 +162,7 @@ struct TBattleUnit {
   int32_t HealUses = 0;
   int32_t DetoxUses = 0;
   int32_t AIType = 0;      // 0..15
-  uint8_t Kind = 0;
+  uint8_t Kind = 0;        // one of the kinds above
   int32_t Reserved141 = 0;
   std::unique_ptr<TBitmapX> Portrait;  // "NT" + class in two digits
 
