@@ -15,7 +15,8 @@
 //
 // The unit is split by topic into battle/Kirobanto/:
 //   tables.cpp   the constant tables
-//   units.cpp    the unit record: stat rows and its 149-byte save layout
+//   units.cpp    the unit record: stat rows, the heroes' rows in PartyStatus, the 149-byte save
+//                layout
 //   state.cpp    creation, destruction, the end of a battle, the unit reset, terrain and distance
 #pragma once
 #include <array>
@@ -65,6 +66,10 @@ constexpr uint8_t kKindEnemy = 0x08;
 constexpr uint8_t kKindTaggedEnemy = 0x10;
 constexpr uint8_t kKindEliteEnemy = 0x20;  // bit 30 of the stage value below class 40
 constexpr uint8_t kKindBoss = 0x40;
+
+// Byte offsets of the two groups of hero rows in PartyStatus.
+constexpr int32_t kPartyStartRows = 0;
+constexpr int32_t kPartyEndRows = 256;
 
 // Distance between cells: |dx| + |dy|.
 int32_t CellDistance(const TPoint& a, const TPoint& b);
@@ -171,6 +176,12 @@ struct TBattleUnit {
   TPoint Cell() const { return {X, Y}; }
 };
 
+// The heroes' rows in PartyStatus: group kPartyStartRows (the rows the current battle began
+// with) or kPartyEndRows (the rows the last battle ended with), hero 0..4 at group + 32 hero.
+// A hero or group outside the block reads as a zero row and is not written.
+TStatRow ReadPartyRow(int32_t group, int32_t hero);
+void WritePartyRow(int32_t group, int32_t hero, const TStatRow& row);
+
 // The record's bytes in the save layout (little-endian, no padding). The portrait is a picture
 // reference in the layout, written as 0 and ignored when read; the reader leaves Portrait as
 // it was.
@@ -205,10 +216,6 @@ class TKirobanto {
   static constexpr int32_t kMapViewHeight = 480;
   // The resume of save slot s is created with 32 + s.
   static constexpr int32_t kResumeBase = 32;
-  // Byte offsets of the two row groups in PartyStatus: the rows a battle began with, and the
-  // rows the last battle ended with (hero i at + 32 i).
-  static constexpr int32_t kPartyStartRows = 0;
-  static constexpr int32_t kPartyEndRows = 256;
 
   // Loads the named pictures (each from the first archive holding its name; a missing one is
   // an empty picture), creates the map view and the two work pictures, and stores BattleNo:

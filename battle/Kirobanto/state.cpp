@@ -15,14 +15,6 @@ std::unique_ptr<TBitmapX> loadNamed(const std::string& name) {
   return TBitmapX::CreateFromArchive(FindArchive(name), name);
 }
 
-void putRow(uint8_t* block, int32_t at, const TStatRow& r) {
-  const int32_t v[8] = {r.Lv, r.MaxHP, r.Ranged, r.Close, r.Defence, r.MaxMP, r.Speed, r.EXP};
-  for (int32_t i = 0; i < 8; ++i) {
-    const uint32_t u = static_cast<uint32_t>(v[i]);
-    for (int32_t b = 0; b < 4; ++b) block[at + 4 * i + b] = static_cast<uint8_t>(u >> (8 * b));
-  }
-}
-
 }  // namespace
 
 int32_t CellDistance(const TPoint& a, const TPoint& b) { return ManhattanDistance(a, b); }
@@ -58,8 +50,7 @@ void TKirobanto::EndBattle() {
   // Only a battle that was started holds the heroes' rows; one freed before its start (a
   // refused resume, a number outside the battles) must not overwrite the party with zeros.
   if (View) {
-    for (int32_t i = 0; i < kHeroCount; ++i)
-      putRow(PartyStatus, kPartyEndRows + 32 * i, Units[static_cast<size_t>(i)].Stats());
+    for (int32_t i = 0; i < kHeroCount; ++i) WritePartyRow(kPartyEndRows, i, Units[static_cast<size_t>(i)].Stats());
   }
   MiniMap.reset();
   for (TSpriteCacheEntry& e : SpriteCache) {

@@ -1,7 +1,9 @@
-// The unit record: its stat row and its 149-byte save layout.
+// The unit record: its stat row, the heroes' rows in the party block, and the 149-byte save
+// layout.
 #include <cstring>
 
 #include "battle/Kirobanto.h"
+#include "core/PrjUtils.h"
 
 namespace kiro {
 
@@ -20,7 +22,29 @@ int32_t get32(const uint8_t* in, size_t at) {
                               (static_cast<uint32_t>(in[at + 2]) << 16) | (static_cast<uint32_t>(in[at + 3]) << 24));
 }
 
+// The byte offset of a hero's row, or -1 when it lies outside the block.
+int32_t partyRowOffset(int32_t group, int32_t hero) {
+  if ((group != kPartyStartRows && group != kPartyEndRows) || hero < 0 || hero >= kHeroCount) return -1;
+  return group + 32 * hero;
+}
+
 }  // namespace
+
+TStatRow ReadPartyRow(int32_t group, int32_t hero) {
+  const int32_t at = partyRowOffset(group, hero);
+  if (at < 0) return {};
+  const size_t o = static_cast<size_t>(at);
+  return {get32(PartyStatus, o),      get32(PartyStatus, o + 4),  get32(PartyStatus, o + 8),
+          get32(PartyStatus, o + 12), get32(PartyStatus, o + 16), get32(PartyStatus, o + 20),
+          get32(PartyStatus, o + 24), get32(PartyStatus, o + 28)};
+}
+
+void WritePartyRow(int32_t group, int32_t hero, const TStatRow& r) {
+  const int32_t at = partyRowOffset(group, hero);
+  if (at < 0) return;
+  const int32_t v[8] = {r.Lv, r.MaxHP, r.Ranged, r.Close, r.Defence, r.MaxMP, r.Speed, r.EXP};
+  for (size_t i = 0; i < 8; ++i) put32(PartyStatus, static_cast<size_t>(at) + 4 * i, v[i]);
+}
 
 void TBattleUnit::SetStats(const TStatRow& row) {
   Lv = row.Lv;

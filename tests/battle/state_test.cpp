@@ -198,7 +198,7 @@ TEST_F(BattleTest, EndBattleStoresTheHeroesAndFreesTheStage) {
   };
   for (int32_t i = 0; i < kHeroCount; ++i) {
     const TStatRow& r = HeroLevelTable[static_cast<size_t>(i)][static_cast<size_t>(3 + i)];
-    const int32_t at = TKirobanto::kPartyEndRows + 32 * i;
+    const int32_t at = kPartyEndRows + 32 * i;
     EXPECT_EQ(party32(at), r.Lv);
     EXPECT_EQ(party32(at + 4), r.MaxHP);
     EXPECT_EQ(party32(at + 24), r.Speed);
@@ -233,7 +233,29 @@ TEST_F(BattleTest, EndBattleStoresTheHeroesAndFreesTheStage) {
   // Freeing the battle afterwards does not store the rows a second time.
   unit(0).Lv = 77;
   battle.reset();
-  EXPECT_EQ(party32(TKirobanto::kPartyEndRows), 3);
+  EXPECT_EQ(party32(kPartyEndRows), 3);
+}
+
+TEST_F(BattleTest, PartyRows) {
+  std::memset(PartyStatus, 0x5A, kPartyStatusSize);
+  const TStatRow r{7, 123, 30, 31, 32, 15, -20, 560};
+  WritePartyRow(kPartyStartRows, 4, r);
+  WritePartyRow(kPartyEndRows, 0, HeroLevelTable[1][9]);
+  EXPECT_EQ(ReadPartyRow(kPartyStartRows, 4), r);
+  EXPECT_EQ(ReadPartyRow(kPartyEndRows, 0), HeroLevelTable[1][9]);
+  EXPECT_EQ(PartyStatus[128], 7);
+  EXPECT_EQ(PartyStatus[128 + 24], 0xEC);  // -20, little-endian
+  EXPECT_EQ(PartyStatus[127], 0x5A);
+  EXPECT_EQ(PartyStatus[160], 0x5A);
+  // Heroes and groups outside the block touch nothing.
+  for (auto [group, hero] : {std::pair{0, 5}, {0, -1}, {256, 5}, {4, 0}, {512, 0}, {INT_MAX, INT_MAX}}) {
+    WritePartyRow(group, hero, r);
+    EXPECT_EQ(ReadPartyRow(group, hero), TStatRow{});
+  }
+  int32_t touched = 0;
+  for (int32_t i = 0; i < kPartyStatusSize; ++i) touched += PartyStatus[i] != 0x5A;
+  EXPECT_LE(touched, 64);
+  EXPECT_EQ(PartyStatus[kPartyStatusSize - 1], 0x5A);
 }
 
 TEST_F(BattleTest, BattleFreedBeforeItsStartLeavesThePartyAlone) {
