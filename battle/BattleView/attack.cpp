@@ -126,7 +126,7 @@ int32_t TBattleView::ApplyOutcome() {
 
 int32_t TBattleView::HeroSideDamage(TBattleUnit& a, TBattleUnit& d, const TWeapon& w, int64_t attackPercent,
                                     int64_t defencePercent, int32_t& mask) {
-  for (int32_t i = 0; i < kHeroCount; ++i) heroLevels_[static_cast<size_t>(i)] = battle_.Units[static_cast<size_t>(i)].Lv;
+  for (size_t i = 0; i < heroLevels_.size(); ++i) heroLevels_[i] = battle_.Units[i].Lv;
 
   const int64_t ap = w.AP;
   const int64_t diff = int64_t{a.Lv} - d.Lv;

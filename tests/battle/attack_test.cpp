@@ -483,9 +483,11 @@ TEST_F(BattleTest, ExtremeStatsStayInRange) {
       for (const Side& t : sides) {
         for (int32_t dist : {1, 3}) {
           for (int32_t cls : {8, 33, 45, -1}) {
-            TBattleUnit& a = place(attacker, attacker == 0 ? 0 : cls, 2, 2, {s.lv, s.hp, s.ranged, s.close, s.defence, 12, 10, INT_MAX});
+            TBattleUnit& a = place(attacker, attacker == 0 ? 0 : cls, 2, 2,
+                                   {s.lv, s.hp, s.ranged, s.close, s.defence, 12, 10, INT_MAX});
             a.MP = s.mp;
-            TBattleUnit& d = place(defender, attacker == 0 ? cls : 0, 2 + dist, 2, {t.lv, t.hp, t.ranged, t.close, t.defence, 12, 10, INT_MAX});
+            TBattleUnit& d = place(defender, attacker == 0 ? cls : 0, 2 + dist, 2,
+                                   {t.lv, t.hp, t.ranged, t.close, t.defence, 12, 10, INT_MAX});
             d.MP = t.mp;
             d.HP = t.hp;
             d.Barrier = 0;
