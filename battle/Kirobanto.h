@@ -1,0 +1,384 @@
+// TKirobanto: one tactical battle. It owns the unit table, the cell grids of the map, the two
+// time lines, the pictures of the map view and the attack engine TBattleView; this unit also
+// holds the battle's constant tables (unit classes, weapons, hero levels, terrain, time bases,
+// stage file names).
+//
+// Conventions of the whole battle:
+//   - The map is W x H cells of 48 x 48 pixels, addressed 1-based by column X and row Y. Every
+//     grid holds (W + 2) x (H + 2) entries indexed [X][Y]; index 0 and W + 1 (H + 1) are a border
+//     ring that is never entered.
+//   - The map view shows 13 x 8 cells at the window's top left; map cell (X, Y) is view column
+//     X - ScrollX and view row Y - ScrollY (both 1-based).
+//   - Unit slots 0..4 are the heroes (0 leads), 5..7 allies (5 is a guest never scheduled),
+//     8..127 enemies; 255 means no unit. Hero and ally slots take the class of the same number.
+//   - Facing: 0 down, 1 left, 2 right, 3 up.
+//
+// The unit is split by topic into battle/Kirobanto/:
+//   tables.cpp   the constant tables
+//   units.cpp    the unit record: stat rows, the heroes' rows in PartyStatus, the 149-byte save
+//                layout
+//   state.cpp    creation, destruction, the end of a battle, the unit reset, terrain and distance
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Cp932.h"
+#include "platform/Types.h"
+#include "presentation/ZQGraphicBM.h"
+
+namespace kiro {
+
+class TBattleView;
+
+// ---------------------------------------------------------------------------------------------
+// Sizes and marks shared by the battle
+
+constexpr int32_t kCellSize = 48;
+constexpr int32_t kViewColumns = 13;
+constexpr int32_t kViewRows = 8;
+constexpr int32_t kUnitSlots = 128;
+constexpr int32_t kFirstAlly = 5;
+constexpr int32_t kFirstEnemy = 8;
+constexpr int32_t kHeroCount = 5;
+constexpr uint8_t kNoUnit = 255;
+constexpr int32_t kTimeLineSize = 70144;
+constexpr int32_t kPathSize = 201;
+constexpr int32_t kSpriteCacheSize = 32;
+constexpr int32_t kWeaponSlots = 10;
+constexpr int32_t kReachTargets = 100;
+constexpr int32_t kBattles = 10;
+// Cost and move marks of blocked cells; 255 in the object and unit grids means none.
+constexpr int16_t kBlocked = 9999;
+constexpr int32_t kNoObject = 255;
+// An empty weapon slot in the class tables, and "no item" for heal and detox.
+constexpr uint8_t kNoWeapon = 255;
+// Uses of an empty weapon slot, or of a heal or detox item the unit does not carry.
+constexpr int32_t kNoUses = 9999;
+
+// Unit kinds (TBattleUnit::Kind).
+constexpr uint8_t kKindHero = 0x02;
+constexpr uint8_t kKindAlly = 0x04;
+constexpr uint8_t kKindEnemy = 0x08;
+constexpr uint8_t kKindTaggedEnemy = 0x10;
+constexpr uint8_t kKindEliteEnemy = 0x20;  // bit 30 of the stage value below class 40
+constexpr uint8_t kKindBoss = 0x40;
+
+// Byte offsets of the two groups of hero rows in PartyStatus.
+constexpr int32_t kPartyStartRows = 0;
+constexpr int32_t kPartyEndRows = 256;
+
+// Distance between cells: |dx| + |dy|.
+int32_t CellDistance(const TPoint& a, const TPoint& b);
+
+// ---------------------------------------------------------------------------------------------
+// Grids [X][Y] of (W + 2) x (H + 2) entries. Cells come from stage and save data, so reads
+// outside the grid give the caller's fallback and writes there store nothing.
+
+template <typename T>
+class TGrid {
+ public:
+  // Sizes the grid to width x height entries (the border ring included), all set to value.
+  // A negative size gives an empty grid.
+  void Resize(int32_t width, int32_t height, T value = T{}) {
+    width_ = width > 0 && height > 0 ? width : 0;
+    height_ = width_ > 0 ? height : 0;
+    cells_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), value);
+  }
+  void Free() { Resize(0, 0); }
+  void Fill(T value) { cells_.assign(cells_.size(), value); }
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool Empty() const { return cells_.empty(); }
+  bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+  T Get(int32_t x, int32_t y, T outside = T{}) const { return Contains(x, y) ? cells_[index(x, y)] : outside; }
+  void Set(int32_t x, int32_t y, T value) {
+    if (Contains(x, y)) cells_[index(x, y)] = value;
+  }
+  // The entry itself, or null outside the grid.
+  T* At(int32_t x, int32_t y) { return Contains(x, y) ? &cells_[index(x, y)] : nullptr; }
+  const T* At(int32_t x, int32_t y) const { return Contains(x, y) ? &cells_[index(x, y)] : nullptr; }
+
+ private:
+  size_t index(int32_t x, int32_t y) const {
+    return static_cast<size_t>(x) * static_cast<size_t>(height_) + static_cast<size_t>(y);
+  }
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::vector<T> cells_;
+};
+
+// The target search's map type: 16-bit values [X][Y].
+using TTempMap = TGrid<int16_t>;
+
+// ---------------------------------------------------------------------------------------------
+// The unit record
+
+// A stat row: as in the unit record, the class table and the hero level table, and as the
+// party block stores it (8 little-endian int32).
+struct TStatRow {
+  int32_t Lv = 0;
+  int32_t MaxHP = 0;
+  int32_t Ranged = 0;
+  int32_t Close = 0;
+  int32_t Defence = 0;
+  int32_t MaxMP = 0;
+  int32_t Speed = 0;
+  int32_t EXP = 0;
+  friend constexpr bool operator==(const TStatRow&, const TStatRow&) = default;
+};
+
+// One slot of the unit table. The battle save stores the table byte for byte, 149 bytes a
+// record (PackUnit / UnpackUnit); a new record is all zero, as the table is before a stage loads.
+struct TBattleUnit {
+  static constexpr size_t kPackedSize = 149;
+
+  int32_t UnitId = 0;      // -1 marks a free slot
+  int32_t Tag2 = 0;
+  int32_t ClassId = 0;     // row of CharaTable; -1 in a free slot
+  int32_t SpriteSlot = 0;  // entry of SpriteCache; -1 none
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t HP = 0;
+  int32_t Barrier = 0;     // the boss's barrier, taken first by damage
+  int32_t BarrierMax = 0;
+  int32_t Reserved36 = 0;
+  int32_t MP = 0;          // 0..99
+  uint8_t Facing = 0;
+  uint8_t Present = 0;
+  uint8_t Reserved46 = 0;
+  int32_t Poison = 0;      // 0..49
+  uint8_t Paralysed = 0;   // skips its next turn
+  int32_t Reserved52 = 0;  // 3 for class 36, else 0
+  int32_t Lv = 0;
+  int32_t MaxHP = 0;
+  int32_t Ranged = 0;
+  int32_t Close = 0;
+  int32_t Defence = 0;
+  int32_t MaxMP = 0;
+  int32_t Speed = 0;
+  int32_t EXP = 0;
+  std::array<int32_t, kWeaponSlots> Uses{};  // 9999: empty slot
+  int32_t HealUses = 0;
+  int32_t DetoxUses = 0;
+  int32_t AIType = 0;      // 0..15
+  uint8_t Kind = 0;        // one of the kinds above
+  int32_t Reserved141 = 0;
+  std::unique_ptr<TBitmapX> Portrait;  // "NT" + class in two digits
+
+  TStatRow Stats() const { return {Lv, MaxHP, Ranged, Close, Defence, MaxMP, Speed, EXP}; }
+  void SetStats(const TStatRow& row);
+  TPoint Cell() const { return {X, Y}; }
+};
+
+// The heroes' rows in PartyStatus: group kPartyStartRows (the rows the current battle began
+// with) or kPartyEndRows (the rows the last battle ended with), hero 0..4 at group + 32 hero.
+// A hero or group outside the block reads as a zero row and is not written.
+TStatRow ReadPartyRow(int32_t group, int32_t hero);
+void WritePartyRow(int32_t group, int32_t hero, const TStatRow& row);
+
+// The record's bytes in the save layout (little-endian, no padding). The portrait is a picture
+// reference in the layout, written as 0 and ignored when read; the reader leaves Portrait as
+// it was.
+void PackUnit(const TBattleUnit& unit, uint8_t* out /* kPackedSize bytes */);
+void UnpackUnit(const uint8_t* in /* kPackedSize bytes */, TBattleUnit& unit);
+
+// ---------------------------------------------------------------------------------------------
+// Target search results, one block per kind of action.
+
+struct TReachBlock {
+  // For each cell a unit may stand on: (distance from the acting unit shl 8) or (low byte of
+  // the unit number on it, 255 empty); -1 elsewhere.
+  TTempMap Map;
+  // Attack block: weapon slot s has a target; heal and detox blocks use entry 0 only.
+  std::array<uint8_t, kWeaponSlots> SlotUsable{};
+  // Per weapon slot (entry 0 for heal and detox) the target units in scan order, 255 after.
+  std::array<std::array<uint8_t, kReachTargets>, kWeaponSlots> Targets{};
+};
+
+// A sprite sheet of a unit class on the map; Class -1 marks a free entry.
+struct TSpriteCacheEntry {
+  int32_t Class = -1;
+  std::unique_ptr<TBitmapX> Sheet;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The battle
+
+class TKirobanto {
+ public:
+  static constexpr int32_t kMapViewWidth = 720;
+  static constexpr int32_t kMapViewHeight = 480;
+  // The resume of save slot s is created with 32 + s.
+  static constexpr int32_t kResumeBase = 32;
+
+  // Loads the named pictures (each from the first archive holding its name; a missing one is
+  // an empty picture), creates the map view and the two work pictures, and stores BattleNo:
+  // 1..10 for a new battle, 32 + slot for the resume of save slot 0..33.
+  explicit TKirobanto(int32_t battleNo);
+  // Ends the battle (EndBattle), then frees the pictures.
+  ~TKirobanto();
+  TKirobanto(const TKirobanto&) = delete;
+  TKirobanto& operator=(const TKirobanto&) = delete;
+
+  // Stores the heroes' stat rows in PartyStatus at byte 256, frees the mini-map, the sprite
+  // cache, the attack engine, the grids, the reach maps and the map picture, and resets the
+  // unit table as ClearUnits does. The rows are stored only while the attack engine exists
+  // (from the start of the battle to its end), so a battle that never started leaves the
+  // party's rows alone.
+  void EndBattle();
+  // Resets the records 0..LastUnit (free slot, no sprite, no class, no uses, no portrait) and
+  // empties the sprite cache.
+  void ClearUnits();
+
+  // Terrain class 0..8 of the move cost: a terrain byte (bits 8..15) with exactly one set bit k
+  // gives k + 1, any other gives 0.
+  static uint8_t TerrainClass(uint16_t attr);
+
+  // The unit of a slot, or null outside 0..127 (slots come from stage, save and script data).
+  TBattleUnit* Unit(int32_t slot);
+  const TBattleUnit* Unit(int32_t slot) const;
+
+  // Fields, in the battle's order.
+  std::unique_ptr<TBattleView> View;
+  std::unique_ptr<TBitmapX> MapView;  // 720 x 480: the 624 x 384 view lies at (48, 48)
+  std::unique_ptr<TBitmapX> MapParts;
+  std::unique_ptr<TBitmapX> Shadow;
+  std::array<std::unique_ptr<TBitmapX>, 7> FocusPictures;
+  std::array<std::unique_ptr<TBitmapX>, 9> PanelPictures;
+  std::unique_ptr<TBitmapX> PLifeBar;
+  std::unique_ptr<TBitmapX> TrigBar;
+  std::unique_ptr<TBitmapX> TrigMark;
+  std::unique_ptr<TBitmapX> Num911Alpha;
+  std::unique_ptr<TBitmapX> AN911Alpha;
+  std::unique_ptr<TBitmapX> MiniMap;
+  std::unique_ptr<TBitmapX> CLifeBar;
+  std::unique_ptr<TBitmapX> CLifeBar2;
+  std::unique_ptr<TBitmapX> CLifeBoss;
+  std::unique_ptr<TBitmapX> CLifeBoss2;
+  std::unique_ptr<TBitmapX> Num35;
+  std::unique_ptr<TBitmapX> Work13;
+  std::unique_ptr<TBitmapX> PoisonMark;
+  std::unique_ptr<TBitmapX> ParalyseMark;
+  std::unique_ptr<TBitmapX> SLGCursor;
+  std::unique_ptr<TBitmapX> CursorWork;
+  TPoint HoverCell{-1, -1};
+  TPoint CursorCell{-1, -1};
+  std::array<TPoint, kPathSize> Path{};  // X = -1 ends the path
+  uint8_t PlayerActing = 0;
+  TGrid<int16_t> CostGrid;       // 9999 impassable
+  TGrid<int32_t> ObjectGrid;     // 255 none
+  TGrid<int32_t> UnitGrid;       // 255 none
+  TGrid<int16_t> EffectiveCost;  // 9999 blocked
+  TGrid<int16_t> MoveGrid;       // MP left on arrival; -1 not reached; 9999 blocked
+  TGrid<int32_t> ScoreGrid;
+  TReachBlock AttackReach;
+  TReachBlock HealReach;
+  TReachBlock DetoxReach;
+  uint8_t Resumed = 0;
+  int32_t BattleNo = 0;
+  std::array<uint8_t, kTimeLineSize> PlayerTimeLine{};
+  std::array<uint8_t, kTimeLineSize> EnemyTimeLine{};
+  int32_t Tick = 0;
+  int32_t LastUnit = 0;
+  std::array<TBattleUnit, kUnitSlots> Units;
+  int32_t ScrollX = 0;
+  int32_t ScrollY = 0;
+  int32_t BossExposed = 0;
+  int32_t EnemyCount = 0;
+  int32_t MusicNo = 0;
+  std::unique_ptr<TBitmapX> MapPicture;
+  int32_t MapWidth = 0;
+  int32_t MapHeight = 0;
+  int32_t Boss = 0;
+  std::array<TSpriteCacheEntry, kSpriteCacheSize> SpriteCache;
+  TGrid<uint16_t> AttrGrid;
+  std::unique_ptr<TBitmapX> AN12x16;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Constant tables
+
+struct TBattleMap {
+  const char* Map;
+  const char* Attributes;
+  const char* Composition;
+  int32_t Unused1;
+  int32_t Unused2;
+  uint8_t HeroFacing;
+  uint8_t EnemyFacing;
+};
+// By battle number 1..10 (entry n - 1).
+extern const std::array<TBattleMap, kBattles> BattleMaps;
+// A unit acts every BattleTimeBase div Speed ticks (entry n - 1 for battle n).
+extern const std::array<int32_t, kBattles> BattleTimeBase;
+// The entry of a battle number, or null outside 1..10.
+const TBattleMap* BattleMapOf(int32_t battleNo);
+// The time base of a battle number, 0 outside 1..10.
+int32_t TimeBaseOf(int32_t battleNo);
+
+// Terrain tables by terrain class 0..8.
+constexpr int32_t kTerrainClasses = 9;
+extern const std::array<int32_t, kTerrainClasses> TerrainFarAttack;
+extern const std::array<int32_t, kTerrainClasses> TerrainNearAttack;
+extern const std::array<int32_t, kTerrainClasses> TerrainDefence;
+extern const std::array<int32_t, kTerrainClasses> TerrainDisplayBonus;
+extern const std::array<int32_t, kTerrainClasses> TerrainMoveCost;
+
+// The seven pictures of FocusPictures, in order.
+extern const std::array<const char*, 7> FocusPictureNames;
+
+// The heroes' stat rows by hero 0..4 and level 0..31.
+constexpr int32_t kLevelCap = 31;
+constexpr int32_t kLevels = kLevelCap + 1;
+extern const std::array<std::array<TStatRow, kLevels>, kHeroCount> HeroLevelTable;
+// Battle 1 starts the heroes at these levels.
+extern const std::array<int32_t, kHeroCount> HeroStartLevels;
+
+// Unit classes by class number. Classes 0..7 carry no stat row of their own; 8..31 are ordinary
+// enemies, 32..39 strong enemies, 40 and above bosses.
+constexpr int32_t kClassCount = 52;
+struct TCharaTable {
+  int32_t Id;
+  const JpText* Name;
+  const char* SpriteSheet;    // "" : no sprite
+  const char* StatusPicture;  // "" : none
+  TStatRow Stats;
+  // Per battle 1..10 (entry n - 1) and slot the weapon number; 255 an empty slot.
+  std::array<std::array<uint8_t, kWeaponSlots>, kBattles> Weapons;
+  uint8_t HealItem;   // 255 none
+  uint8_t DetoxItem;  // 255 none
+  uint8_t Unused;
+};
+extern const std::array<TCharaTable, kClassCount> CharaTable;
+// The row of a class, or null outside 0..51 (classes come from stage and save data).
+const TCharaTable* CharaOf(int32_t classId);
+
+// Weapons, skills and items by weapon number.
+constexpr int32_t kWeaponCount = 227;
+// Weapon 57 is the boss-finishing cut-in.
+constexpr int32_t kBossFinisher = 57;
+struct TWeapon {
+  int32_t Id;          // the index; 0 in empty rows
+  const JpText* Name;  // "DIDIT" and "" are fillers
+  const char* TitleTag;  // stem of the cut-in title pictures: "Btltag" and three digits
+  int32_t AP;
+  int32_t RangeMin;
+  int32_t RangeMax;
+  int32_t UsesPerBattle;
+  int32_t MPCost;
+  int32_t HitPercent;
+  int32_t PoisonPercent;
+  int32_t ParalysePercent;
+  uint8_t ItemKind;  // 1 heal item, 2 detox item, 0 else (not read by the battle)
+};
+extern const std::array<TWeapon, kWeaponCount> WeaponTable;
+// The row of a weapon number, or null outside 0..226.
+const TWeapon* WeaponOf(int32_t weapon);
+
+}  // namespace kiro
