@@ -22,6 +22,8 @@ constexpr int32_t kBakeBottom = 480;
 // Stand backgrounds are taken this high; the rows below the screen stay black in the copy.
 constexpr int32_t kStandBackHeight = 600;
 // The message buttons' items.
+// Milliseconds between the timer ticks of the timed click wait (nothing handles them).
+constexpr int32_t kTimedWaitTick = 100;
 enum : int32_t { kBtnHide = 0, kBtnLoad = 3, kBtnSave = 4, kBtnSystem = 5 };
 enum : int32_t { kPickHide = 32, kPickLoad = 16, kPickSave = 64, kPickSystem = 128 };
 
@@ -377,6 +379,9 @@ void WaitForReader(TDoEvent& ev, int32_t ms) {
   if (ms > 0 && buttons) {
     MessageButtons.Enabled.fill(false);
     MessageButtons.TimeLimit = ms;
+    // Without an interval the menu would post a timer tick on every pass, and a queue that is
+    // never empty keeps the wait from ever idling.
+    MessageButtons.TickInterval = kTimedWaitTick;
     RunButtonMenu(*in.WinMask, 0, 0, MessageButtons, *in.Form, 0, -1);
   } else if (ms > 0) {
     const int32_t t = StartTimer(ms);

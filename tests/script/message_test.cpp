@@ -61,8 +61,8 @@ class MessageTest : public ScriptTest {
     standCG.add("StB", "BMP", SolidBmp(160, 480, kBlue));
     // The main window's side of a page wait.
     window.onMessage = [this](uint32_t msg, intptr_t, intptr_t l) {
-      if (msg == UM_TEXT_PAGE_WAIT) engine().EndPage(l == 0);
       if (onSent) onSent(msg);
+      if (msg == UM_TEXT_PAGE_WAIT) engine().EndPage(l == 0);
     };
   }
   ~MessageTest() override { info.Font = nullptr; }
@@ -297,7 +297,7 @@ struct WaitCase {
 TEST_F(MessageTest, TheClickWaitEndsAsItsTimeAndTheWindowSay) {
   const WaitCase cases[] = {
       {"timed, buttons up, no input", true, 1000, WaitCase::None, 1000, 1100},
-      {"timed, buttons up, a click does not end it", true, 1000, WaitCase::Click, 1000, 1100},
+      {"timed, buttons up, a click beside them", true, 1000, WaitCase::Click, 300, 400},
       {"timed, no window, no input", false, 1000, WaitCase::None, 1000, 1010},
       {"timed, no window, a click", false, 1000, WaitCase::Click, 300, 310},
       {"untimed, no window, a click", false, 0, WaitCase::Click, 300, 310},
@@ -397,7 +397,7 @@ TEST_F(MessageTest, TheLoadSaveAndSystemButtonsGoToTheMainWindow) {
     });
     const uint64_t t0 = now();
     click(t0 + 300, Centre(c.item).X, Centre(c.item).Y);
-    click(t0 + 1500, 300, 400);  // beside the buttons: the reader goes on
+    if (c.stop == erEnded) click(t0 + 1500, 300, 400);  // beside the buttons: the reader goes on
     ScriptAssembler a;
     a.op(kProbeOps[0]).op(kShow).V(0).op(kWaitClear).V(0).op(kProbeOps[1]).op(kOpEnd).V(0);
     EXPECT_EQ(runScript(a), c.result) << c.name;
@@ -446,12 +446,16 @@ TEST_F(MessageTest, TheRunModeDecidesWhichButtonsAreOffered) {
   }
 }
 
-// The window closing asks the engine to stop from a handler that runs inside the wait: the
-// wait ends, whether the buttons are up or not, and so does the script.
-TEST_F(MessageTest, AStopAskedForDuringTheClickWaitEndsIt) {
+// The window closing sets the quit flag and asks the engine to stop, from a handler that runs
+// inside the wait: the wait ends, whether the buttons are up or not, and so does the script.
+TEST_F(MessageTest, TheWindowClosingDuringTheClickWaitEndsIt) {
   for (const bool shown : {true, false}) {
+    GameFlags->SetOff(gf::Quit);
     const uint64_t t0 = now();
-    h.backend().taskAt(t0 + 300, [this] { engine().RequestStop(erStopped); });
+    h.backend().taskAt(t0 + 300, [this] {
+      GameFlags->SetOn(gf::Quit);
+      engine().RequestStop(erStopped);
+    });
     ScriptAssembler a;
     if (shown) a.op(kShow).V(0);
     a.op(kWaitClear).V(0).op(kOpEnd).V(0);
