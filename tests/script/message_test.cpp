@@ -233,6 +233,20 @@ TEST_F(MessageTest, APageEndWaitsForTheReaderAndTheNextPageStartsOnACleanBand) {
   EXPECT_TRUE(GameFlags->Get(gf::PageWaitDone));
 }
 
+TEST_F(MessageTest, AStopAskedForWhileTextIsTypedEndsTheScriptAfterTheTextWithAFade) {
+  probe(0, [](TDoEvent& e) {
+    e.Info->BackBuffer->FillRect(e.Info->BackBuffer->BoundsRect(), kGrey);
+    return kGoOn;
+  });
+  h.backend().taskAt(40, [this] { engine().RequestStop(erStopped); });
+  ScriptAssembler a;
+  a.op(kProbeOps[0]).op(kType).S("ABCDEFGH").op(kOpEnd).V(0);
+  EXPECT_EQ(runScript(a), erStopped);
+  EXPECT_EQ(textAt(16 + 12 * 7, 9), 0u);  // typed in full, then the band emptied by the stop
+  EXPECT_GE(now(), 8u * 15);
+  EXPECT_EQ(backAt(320, 240), 0u);  // faded to black
+}
+
 TEST_F(MessageTest, EndPageClearsTheWidenedTextAreaAndLetsTheRendererGoOn) {
   TDoEvent& e = engine();
   for (const bool waitFirst : {false, true}) {
@@ -325,7 +339,10 @@ TEST_F(MessageTest, TheClickWaitEndsAsItsTimeAndTheWindowSay) {
     if (c.shown && c.ms > 0) {
       // The timed wait offers nothing: every button is drawn disabled.
       for (int i : {0, 3, 4, 5}) EXPECT_EQ(looks[i], OffColor(i)) << c.name << i;
+      // Its timer ticks come at an interval, not on every pass of the menu.
+      EXPECT_LE(window.of(UM_MENU_TIMER_TICK).size(), 11u) << c.name;
     }
+    window.received.clear();
     WaitRelease(true, true, true);
   }
 }
