@@ -203,6 +203,18 @@ TEST_F(MessageTest, TextIsTypedIntoTheBandAtItsSpeedOrAtOnceWhileSkipping) {
   }
 }
 
+// The renderer asks the window for an effect only while the channel's mark is clear; the
+// window takes each request, so every text's request goes out.
+TEST_F(MessageTest, EffectRequestsInTypedTextsReachTheWindow) {
+  ScriptAssembler a;
+  a.op(kType).S("@V100{SE1}A").op(kType).S("@V100{SE2}B").op(kOpEnd).V(0);
+  ASSERT_EQ(runScript(a), erEnded);
+  size_t onChannel1 = 0;
+  for (const Received& r : window.of(UM_PLAY_SE)) onChannel1 += r.lParam == 1;
+  EXPECT_EQ(onChannel1, 2u);
+  EXPECT_FALSE(SEPending[1]);
+}
+
 TEST_F(MessageTest, AClickCompletesTheTextAtOnce) {
   uint64_t end = 0;
   noteTime(0, end);
