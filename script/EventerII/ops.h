@@ -40,9 +40,8 @@
 //   - HideMessageWindow (engine.cpp), which the end of a run uses too, and ForgetStand for the
 //     opcodes that forget a stand.
 // Operations that belong to a group but are declared for all: TDoEvent::EndPage, RunChoice and
-// DrawMessageButtons (EventerII.h) are defined by the message and choice groups in their own
-// files; WaitForReader below is a placeholder in ops_message.cpp until the message group
-// replaces it there.
+// DrawMessageButtons (EventerII.h) and WaitForReader below are defined by the message and
+// choice groups in their own files.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -47,10 +47,6 @@ bool TKIRBForm::HasSaveData(int32_t) {
 }
 void TKIRBForm::ShowSaveMenuResult() { HandOver("TKIRBForm.ShowSaveMenuResult"); }
 
-// The message window's end of page belongs to the script engine's message group. This weak
-// stand-in gives way to that group's definition as soon as it is linked in; drop it then.
-__attribute__((weak)) void TDoEvent::EndPage(bool) { HandOver("TDoEvent.EndPage"); }
-
 // The battle. No battle is made before the battle is built, so Battle stays none.
 void TKIRBForm::FreeBattle() {
   if (Battle) HandOver("TKIRBForm.FreeBattle");

@@ -68,6 +68,13 @@ class Window : public testkit::InputHandler {
   }
   intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
     received.push_back(Received{msg, w, l});
+    // As the main window does: an effect request is taken, and a stop of all channels clears
+    // their marks.
+    if (msg == UM_PLAY_SE) {
+      if (l >= 0 && l < kSEChannels) SEPending[l] = false;
+      if (l < 0)
+        for (int32_t c = 1; c < kSEChannels; ++c) SEPending[c] = false;
+    }
     if (onMessage) onMessage(msg, w, l);
     return 0;
   }

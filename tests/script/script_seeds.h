@@ -161,6 +161,29 @@ inline std::vector<Seed> Seeds() {
     a.op(54).D(3, 0, 4).op(80).V(5).op(83).V(5).op(84).op(83).V(5).op(85).op(2).V(3, 0, 2);
     add("vars", 0, 0, a, 4);
   }
+  {
+    // The message window's opcodes, the band up and down, a timed click wait.
+    ScriptAssembler a;
+    a.op(148).V(0).op(155).S("AB|C#D").op(156).S("E").V(10).op(157).S("x").V(10).V(10);
+    a.op(158).S("y").V(1).V(1).V(3).op(159).S("Name").op(160).V(1).V(2).op(149).op(150).V(5);
+    a.op(154).op(148).V(0).op(153).V(1).op(152).op(151).op(2).V(0);
+    add("message_window", 0, 0, a, 4);
+  }
+  {
+    // Stands: missing names, a slot outside the seven, hide and forget.
+    ScriptAssembler a;
+    a.op(162).S("S0").V(0).V(100).op(161).S("S1").V(1).V(50).op(163).V(1).op(164).V(0);
+    a.op(161).S("S2").V(9).V(0).op(163).V(-1).op(2).V(0);
+    add("stands", 0, 0, a, 4);
+  }
+  {
+    // The choice and the list (nothing to draw them with here) and a region menu that times out.
+    ScriptAssembler a;
+    a.op(166).B(2).D(3, 0, 1).V(0).S("P").S("A").S("B");
+    a.op(168).B(3).D(3, 0, 2).V(0).S("a").S("b").S("c");
+    a.op(169).D(3, 0, 3).B(1).V(20).V(1).V(0).V(0).V(10).V(10).V(0).V(0).V(10).V(10).op(2).V(3, 0, 3);
+    add("menus", 0, 0, a, 4);
+  }
   return seeds;
 }
 
