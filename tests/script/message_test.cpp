@@ -206,6 +206,7 @@ TEST_F(MessageTest, TextIsTypedIntoTheBandAtItsSpeedOrAtOnceWhileSkipping) {
 // The renderer asks the window for an effect only while the channel's mark is clear; the
 // window takes each request, so every text's request goes out.
 TEST_F(MessageTest, EffectRequestsInTypedTextsReachTheWindow) {
+  window.TakesEffects = true;
   ScriptAssembler a;
   a.op(kType).S("@V100{SE1}A").op(kType).S("@V100{SE2}B").op(kOpEnd).V(0);
   ASSERT_EQ(runScript(a), erEnded);

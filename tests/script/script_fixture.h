@@ -66,11 +66,13 @@ class Window : public testkit::InputHandler {
     for (int32_t y = 0; y < std::min(back->H(), s.height); ++y)
       std::copy_n(back->GetRow(y), 3 * std::min(back->W(), s.width), s.row(y));
   }
+  bool TakesEffects = false;
   intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
     received.push_back(Received{msg, w, l});
-    // As the main window does: an effect request is taken, and a stop of all channels clears
-    // their marks.
-    if (msg == UM_PLAY_SE) {
+    // As the main window does, when a test asks for it: an effect request is taken, and a stop
+    // of all channels clears their marks. Off by default, so that tests can see the marks the
+    // script left.
+    if (msg == UM_PLAY_SE && TakesEffects) {
       if (l >= 0 && l < kSEChannels) SEPending[l] = false;
       if (l < 0)
         for (int32_t c = 1; c < kSEChannels; ++c) SEPending[c] = false;
