@@ -37,8 +37,8 @@ constexpr int32_t kChoiceVar = 100;
 // Stand slot 2 stands at the right third of the screen.
 constexpr int32_t kStandSlot = 2;
 
-const JpText kOpening("デモへようこそ。#この物語は、すべて自動生成された絵と音でできています。");
-const JpText kStandText("案内役です。#クリックで文字送り、右クリックでウィンドウを隠せます。");
+const JpText kOpening("デモへようこそ。#この物語の絵と音は、#すべて自動生成されたものです。");
+const JpText kStandText("案内役です。#クリックで文字送り、#右クリックでウィンドウを隠せます。");
 const JpText kPrompt("どうしますか？");
 const JpText kLookUp("空を見上げる");
 const JpText kStay("ここにとどまる");
