@@ -19,6 +19,7 @@ enum class Kind : uint8_t {
   Music,     // a music file (canonical WAVE, 44.1 kHz 16-bit stereo)
   Movie,     // an MPEG movie (made only when ffmpeg is there)
   Document,  // the manual page
+  Stage,     // a stage's attribute or composition entry
 };
 
 // How a picture is drawn.
@@ -35,6 +36,7 @@ enum class Look : uint8_t {
   Roll,      // the credits column with an alpha map
   SlotPage,  // the load or save menu page
   GalleryPage,
+  BattleMap,  // a stage's map picture, cell by cell from the stage's attributes
 };
 
 struct Item {
@@ -66,6 +68,11 @@ std::vector<uint8_t> BuildMusic(int32_t number);
 // `count` (BGR, width * height * 3 bytes).
 std::vector<uint8_t> BuildMovieSound(bool ending, double seconds);
 std::vector<uint8_t> BuildMovieFrame(bool ending, int32_t index, int32_t count, int32_t width, int32_t height);
+// The stage of battle 1: its size in cells and the attribute word of cell (X, Y), 1-based.
+constexpr int32_t kStageWidth = 16, kStageHeight = 12, kCellSize = 48;
+uint16_t StageAttribute(int32_t x, int32_t y);
+// The bytes of a Stage item ("aMap1": attribute words; "cMap1": composition text).
+std::vector<uint8_t> BuildStage(const std::string& name);
 // The manual page (UTF-8 HTML).
 std::string BuildManual();
 

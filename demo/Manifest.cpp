@@ -121,7 +121,7 @@ std::vector<Item> Make() {
   m.push_back(Archive(kScenario, "opened at start; the story and scene scripts"));
   m.push_back(Archive(kStand, "opened at start; the stand pictures"));
   m.push_back(Archive("DATA/DOT.NAF", "opened at start; battle pieces (none in the demo yet)"));
-  m.push_back(Archive("DATA/MAP.NAF", "opened at start; battle maps (none in the demo yet)"));
+  m.push_back(Archive("DATA/MAP.NAF", "opened at start; the stage of battle 1"));
   m.push_back(Archive("DATA/BattleParts.NAF", "opened at start; battle panels (none in the demo yet)"));
 
   // AUXFile: the title menu record's archive, and the pictures the story sequences find by name.
@@ -200,6 +200,19 @@ std::vector<Item> Make() {
 
   // StandCG: the one stand of the demo story.
   m.push_back(Picture(kStand, "ST_Demo", "ZQA", 320, 480, Look::Stand, "", "stand picture of the demo story"));
+
+  // MAP: the stage of battle 1 (map picture, attribute words, composition).
+  m.push_back(Picture("DATA/MAP.NAF", "Map1", "ZQC", kStageWidth * kCellSize, kStageHeight * kCellSize, Look::BattleMap,
+                      "", "battle 1 map picture: 16 x 12 cells of 48 pixels"));
+  for (const char* name : {"aMap1", "cMap1"}) {
+    Item st;
+    st.kind = Kind::Stage;
+    st.file = "DATA/MAP.NAF";
+    st.entry = name;
+    st.type = name[0] == 'a' ? "DAT" : "TXT";
+    st.why = name[0] == 'a' ? "battle 1 attribute words" : "battle 1 units: two heroes, three enemies";
+    m.push_back(st);
+  }
 
   // Scenario: the first story step and the scene replays.
   m.push_back(Script("Ev101", "story step 0 after the opening: background, message, stand, choice, end"));

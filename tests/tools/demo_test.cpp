@@ -3,6 +3,7 @@
 // second build that writes the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -169,6 +170,13 @@ TEST_F(DemoData, EveryItemReadsBackWithTheGamesReaders) {
         EXPECT_EQ(m[3], 0xBA);
         break;
       }
+      case Kind::Stage: {
+        int32_t size = 0;
+        auto s = archive(item.file).ExtractEntry(item.entry, size);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->Bytes(), demo::BuildStage(item.entry));
+        break;
+      }
       case Kind::Document:
         EXPECT_FALSE(testkit::ReadFileText(file(item.file)).empty());
         break;
@@ -181,7 +189,8 @@ TEST_F(DemoData, EveryItemReadsBackWithTheGamesReaders) {
 TEST_F(DemoData, NoNameIsHeldTwice) {
   std::map<std::string, std::string> seen;
   for (const Item& item : demo::Manifest()) {
-    if (item.kind != Kind::Picture && item.kind != Kind::Font && item.kind != Kind::Script) continue;
+    if (item.kind != Kind::Picture && item.kind != Kind::Font && item.kind != Kind::Script && item.kind != Kind::Stage)
+      continue;
     const auto [it, fresh] = seen.emplace(AsciiUpperCase(item.entry), item.file);
     EXPECT_TRUE(fresh) << Cp932ToUtf8Lossy(item.entry) << " in " << item.file << " and " << it->second;
   }
@@ -246,6 +255,59 @@ TEST_F(DemoData, TheGamesLookupsFindTheirData) {
 
   AuxArchive = DotArchive = BasicCGArchive = BattlePartsArchive = nullptr;
   StandCGArchive = ScenarioArchive = CGArchive = MapArchive = nullptr;
+}
+
+// Battle 1's stage as the battle reads it: the map's size in cells from its picture, one
+// attribute word per cell behind a 16-byte header, and the composition's three sections.
+TEST_F(DemoData, TheFirstStageFitsItsMap) {
+  TNAF& maps = archive("DATA/MAP.NAF");
+  auto map = TBitmapX::CreateFromArchive(&maps, "Map1");
+  ASSERT_EQ(map->W() % 48, 0);
+  ASSERT_EQ(map->H() % 48, 0);
+  const int32_t w = map->W() / 48, h = map->H() / 48;
+  int32_t size = 0;
+  auto attr = maps.ExtractEntry("aMap1", size);
+  ASSERT_TRUE(attr);
+  EXPECT_EQ(size, 16 + 2 * w * h);
+
+  auto comp = maps.ExtractEntry("cMap1", size);
+  ASSERT_TRUE(comp);
+  const std::string text(comp->Bytes().begin(), comp->Bytes().end());
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t cr = text.find('\r', at);
+    ASSERT_NE(cr, std::string::npos) << "a line without its CR";
+    ASSERT_LT(cr + 1, text.size());
+    EXPECT_EQ(text[cr + 1], '\n');
+    lines.push_back(text.substr(at, cr - at));
+    at = cr + 2;
+  }
+  // Keywords in order, and units on cells of the map that can be entered.
+  const std::vector<std::string> keywords = {"STATIC", "END", "KIROBANTO", "END", "DYNAMIC", "END"};
+  size_t next = 0, heroes = 0, enemies = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string f0 = lines[i].substr(0, lines[i].find(','));
+    if (next < keywords.size() && f0 == keywords[next]) {
+      ++next;
+      continue;
+    }
+    int32_t col = -1, row = -1;
+    unsigned long value = 0;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "%d,%d,%lu", &col, &row, &value), 3) << lines[i];
+    ASSERT_GE(col, 0);
+    ASSERT_LT(col, w);
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, h);
+    uint16_t word = 0;
+    std::memcpy(&word, attr->Memory() + 16 + 2 * (col * h + row), 2);
+    EXPECT_NE(word & 0x0F, 0x0F) << lines[i];
+    EXPECT_LT(word >> 8, 0x40) << lines[i];
+    (next == 3 ? heroes : enemies) += 1;
+    EXPECT_TRUE(next == 3 || next == 5) << lines[i];
+  }
+  EXPECT_EQ(next, keywords.size());
+  EXPECT_GT(heroes, 0u);
+  EXPECT_GT(enemies, 0u);
 }
 
 TEST_F(DemoData, ASecondBuildWritesTheSameBytes) {

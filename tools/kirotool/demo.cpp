@@ -146,6 +146,9 @@ int Demo(const std::vector<std::string>& args) {
         std::filesystem::create_directories(std::filesystem::path(outPath(item.file)).parent_path(), ec);
         if (!MakeMovie(ffmpeg, item, outPath(item.file), why)) return Fail(why);
         break;
+      case demo::Kind::Stage:
+        archives[item.file].add(item.entry, item.type, demo::BuildStage(item.entry));
+        break;
       case demo::Kind::Document: {
         const std::string page = demo::BuildManual();
         if (!writeFile(item.file, std::vector<uint8_t>(page.begin(), page.end())))

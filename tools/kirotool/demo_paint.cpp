@@ -298,6 +298,27 @@ void Roll(Canvas& c) {
   }
 }
 
+// The map cell by cell from the stage's attributes, with a faint grid.
+void BattleMap(Canvas& c) {
+  for (int32_t x = 1; x <= demo::kStageWidth; ++x)
+    for (int32_t y = 1; y <= demo::kStageHeight; ++y) {
+      const int32_t px = (x - 1) * demo::kCellSize, py = (y - 1) * demo::kCellSize, s = demo::kCellSize;
+      switch (demo::StageAttribute(x, y) >> 8) {
+        case 0x02:
+          c.fill(px, py, s, s, {40, 120, 50});
+          c.disc(px + s / 3, py + s / 2, s / 5, {20, 80, 20});
+          c.disc(px + 2 * s / 3, py + s / 3, s / 5, {30, 90, 25});
+          break;
+        case 0x04: c.fill(px, py, s, s, {90, 150, 180}); break;
+        case 0x08: c.fill(px, py, s, s, {140, 210, 230}); break;
+        case 0x40: c.vgradient(px, py, s, s, {200, 120, 40}, {160, 80, 20}); break;
+        default: c.fill(px, py, s, s, {70, 170, 90}); break;
+      }
+      c.fill(px, py, s, 1, {50, 110, 60});
+      c.fill(px, py, 1, s, {50, 110, 60});
+    }
+}
+
 }  // namespace
 
 testkit::ZqcImage DemoPainter::paint(const demo::Item& item) {
@@ -329,6 +350,7 @@ testkit::ZqcImage DemoPainter::paint(const demo::Item& item) {
     case demo::Look::Roll: Roll(c); break;
     case demo::Look::SlotPage: SlotPage(c, item.caption); break;
     case demo::Look::GalleryPage: GalleryPage(c, item); break;
+    case demo::Look::BattleMap: BattleMap(c); break;
     case demo::Look::None: break;
   }
   return std::move(c.img);
