@@ -38,24 +38,25 @@ bool HasFfmpeg() {
 
 class DemoData : public ::testing::Test {
  protected:
+  // Builds the set into DIR; the exit status of kirotool.
+  static int Build(testkit::TempDir& dir) {
+    int status = -1;
+    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " demo " + ShellQuote(dir.path()) + " 2>" +
+                               ShellQuote(dir.file("stderr")),
+                           &status);
+    std::filesystem::remove(dir.file("stderr"));
+    return status;
+  }
   static void SetUpTestSuite() {
-    first_ = new testkit::TempDir("demo-a");
-    second_ = new testkit::TempDir("demo-b");
-    for (testkit::TempDir* d : {first_, second_})
-      testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " demo " + ShellQuote(d->path()) + " 2>" +
-                                 ShellQuote(d->file("stderr")),
-                             d == first_ ? &status_ : &secondStatus_);
-    for (testkit::TempDir* d : {first_, second_}) std::filesystem::remove(d->file("stderr"));
+    first_ = new testkit::TempDir("demo");
+    status_ = Build(*first_);
   }
   static void TearDownTestSuite() {
     delete first_;
-    delete second_;
+    first_ = nullptr;
   }
 
-  void SetUp() override {
-    ASSERT_EQ(status_, 0);
-    ASSERT_EQ(secondStatus_, 0);
-  }
+  void SetUp() override { ASSERT_EQ(status_, 0); }
 
   static std::string file(const std::string& rel) { return first_->file(rel); }
 
@@ -67,15 +68,12 @@ class DemoData : public ::testing::Test {
   }
 
   static testkit::TempDir* first_;
-  static testkit::TempDir* second_;
-  static int status_, secondStatus_;
+  static int status_;
   std::map<std::string, std::unique_ptr<TNAF>> archives_;
 };
 
 testkit::TempDir* DemoData::first_ = nullptr;
-testkit::TempDir* DemoData::second_ = nullptr;
 int DemoData::status_ = -1;
-int DemoData::secondStatus_ = -1;
 
 TEST_F(DemoData, EveryItemReadsBackWithTheGamesReaders) {
   const bool movies = HasFfmpeg();
@@ -311,6 +309,9 @@ TEST_F(DemoData, TheFirstStageFitsItsMap) {
 }
 
 TEST_F(DemoData, ASecondBuildWritesTheSameBytes) {
+  testkit::TempDir second("demo-again");
+  ASSERT_EQ(Build(second), 0);
+  const testkit::TempDir* second_ = &second;
   size_t files = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(first_->path())) {
     if (!e.is_regular_file()) continue;

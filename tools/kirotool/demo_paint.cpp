@@ -48,9 +48,9 @@ Bgr Hue(uint32_t hue, uint8_t bright) {
 
 }  // namespace
 
-class Canvas {
+class DemoCanvas {
  public:
-  Canvas(DemoPainter& painter, int32_t w, int32_t h, bool alpha) : p_(painter) {
+  DemoCanvas(DemoPainter& painter, int32_t w, int32_t h, bool alpha) : p_(painter) {
     img.width = w;
     img.height = h;
     img.bgr.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
@@ -151,7 +151,7 @@ const testkit::GlyphRows& DemoPainter::glyph(uint32_t code, bool wide) {
 namespace {
 
 // Sky, hills, the sun or moon and a few shapes, all from the seed, and the caption in a band.
-void Scene(Canvas& c, uint32_t seed, const std::string& caption) {
+void Scene(DemoCanvas& c, uint32_t seed, const std::string& caption) {
   const int32_t w = c.img.width, h = c.img.height;
   const uint32_t hue = seed % 360;
   c.vgradient(0, 0, w, h, Hue(hue, 90), Hue(hue + 40, 230));
@@ -176,7 +176,7 @@ void Scene(Canvas& c, uint32_t seed, const std::string& caption) {
 }
 
 // A button cell: a plate in the state's colours with its label centred.
-void Button(Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, int32_t column, const std::string& label) {
+void Button(DemoCanvas& c, int32_t x, int32_t y, int32_t w, int32_t h, int32_t column, const std::string& label) {
   static const Bgr face[4] = {{120, 60, 20}, {90, 90, 90}, {40, 20, 10}, {60, 200, 240}};
   static const Bgr ink[4] = {{255, 255, 255}, {160, 160, 160}, {200, 200, 200}, {30, 20, 10}};
   c.vgradient(x, y, w, h, Mix(face[column], kWhite, 50), face[column]);
@@ -186,7 +186,7 @@ void Button(Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, int32_t colum
   c.centred(x + w / 2, y + (h - (half ? 12 : 24)) / 2, label, ink[column], half, false);
 }
 
-void Sheet(Canvas& c, const demo::Item& item) {
+void Sheet(DemoCanvas& c, const demo::Item& item) {
   c.fill(0, 0, c.img.width, c.img.height, kKey);
   int32_t top = 0;
   for (size_t i = 0; i < item.cells.size(); ++i) {
@@ -197,7 +197,7 @@ void Sheet(Canvas& c, const demo::Item& item) {
 }
 
 // A menu panel holds the normal look of its buttons where the items lie.
-void Panel(Canvas& c, const demo::Item& item) {
+void Panel(DemoCanvas& c, const demo::Item& item) {
   const int32_t w = c.img.width, h = c.img.height;
   const demo::Item* sheet = nullptr;
   std::vector<std::pair<int32_t, int32_t>> at;
@@ -227,14 +227,14 @@ void Panel(Canvas& c, const demo::Item& item) {
            i < sheet->labels.size() ? sheet->labels[i] : "");
 }
 
-void Frame(Canvas& c) {
+void Frame(DemoCanvas& c) {
   // Magenta is the translucent window in the key layer: the scene darkened with the text over it.
   c.fill(0, 0, c.img.width, c.img.height, kKey);
   c.frame(2, 2, c.img.width - 4, c.img.height - 4, 2, {230, 200, 150});
   c.fill(596, 6, 2, c.img.height - 12, {230, 200, 150});
 }
 
-void Selector(Canvas& c) {
+void Selector(DemoCanvas& c) {
   const int32_t w = c.img.width;
   c.fill(0, 0, w, 60, {70, 30, 10});
   c.frame(0, 0, w, 60, 2, {230, 200, 150});
@@ -245,7 +245,7 @@ void Selector(Canvas& c) {
   for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, 59}, {w - 1, 59}}) c.put(x, y, kKey);
 }
 
-void SlotPage(Canvas& c, const std::string& caption) {
+void SlotPage(DemoCanvas& c, const std::string& caption) {
   c.vgradient(0, 0, 640, 480, {60, 30, 20}, {20, 10, 5});
   c.text(8, 3, caption, kWhite, false, true);
   for (int32_t i = 0; i < 17; ++i) {
@@ -254,7 +254,7 @@ void SlotPage(Canvas& c, const std::string& caption) {
   }
 }
 
-void GalleryPage(Canvas& c, const demo::Item& item) {
+void GalleryPage(DemoCanvas& c, const demo::Item& item) {
   c.vgradient(0, 0, 640, 480, Hue(item.seed % 360, 80), Hue(item.seed % 360 + 30, 30));
   c.text(16, 16, item.caption, kWhite, false, true);
   static const int32_t places[16][2] = {{10, 80},   {10, 180},  {10, 280},  {10, 380},  {150, 150}, {150, 250},
@@ -268,7 +268,7 @@ void GalleryPage(Canvas& c, const demo::Item& item) {
   Button(c, 294, 430, 50, 20, 0, "EXIT");
 }
 
-void Stand(Canvas& c, uint32_t seed) {
+void Stand(DemoCanvas& c, uint32_t seed) {
   c.fill(0, 0, c.img.width, c.img.height, kKey, 0);
   const Bgr body = Hue(seed % 360, 200), skin{170, 200, 240};
   c.triangle(160, 150, 40, 280, 480, body);
@@ -279,12 +279,12 @@ void Stand(Canvas& c, uint32_t seed) {
   c.fill(145, 150, 30, 4, {80, 80, 200});
 }
 
-void Strip(Canvas& c) {
+void Strip(DemoCanvas& c) {
   c.fill(0, 0, c.img.width, c.img.height, kKey, 0);
   for (int32_t k = 0; k < 95; ++k) c.text(9 * k, 0, std::string(1, static_cast<char>(32 + k)), kWhite, true, false);
 }
 
-void Roll(Canvas& c) {
+void Roll(DemoCanvas& c) {
   static const char* const lines[] = {"STAFF",        "",          "Story",         "  demo story team", "",
                                       "Pictures",     "  shapes drawn by kirotool", "",   "Music",
                                       "  tones synthesised by kirotool", "",           "Font",
@@ -299,7 +299,7 @@ void Roll(Canvas& c) {
 }
 
 // The map cell by cell from the stage's attributes, with a faint grid.
-void BattleMap(Canvas& c) {
+void BattleMap(DemoCanvas& c) {
   for (int32_t x = 1; x <= demo::kStageWidth; ++x)
     for (int32_t y = 1; y <= demo::kStageHeight; ++y) {
       const int32_t px = (x - 1) * demo::kCellSize, py = (y - 1) * demo::kCellSize, s = demo::kCellSize;
@@ -322,7 +322,7 @@ void BattleMap(Canvas& c) {
 }  // namespace
 
 testkit::ZqcImage DemoPainter::paint(const demo::Item& item) {
-  Canvas c(*this, item.width, item.height, item.type == "ZQA");
+  DemoCanvas c(*this, item.width, item.height, item.type == "ZQA");
   switch (item.look) {
     case demo::Look::Scene: Scene(c, item.seed, item.caption); break;
     case demo::Look::Thumb: {
@@ -334,7 +334,7 @@ testkit::ZqcImage DemoPainter::paint(const demo::Item& item) {
         full = item;
         full.width = 640, full.height = 480, full.look = demo::Look::Scene, full.caption = item.source;
       }
-      Canvas big(*this, 640, 480, false);
+      DemoCanvas big(*this, 640, 480, false);
       Scene(big, full.seed, full.caption);
       for (int32_t y = 0; y < c.img.height; ++y)
         for (int32_t x = 0; x < c.img.width; ++x) c.put(x, y, big.at(x * 640 / c.img.width, y * 480 / c.img.height));

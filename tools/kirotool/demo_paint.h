@@ -21,7 +21,7 @@ class DemoPainter {
   const testkit::GlyphRows& glyph(uint32_t code, bool wide);
   Renderer& font_;
   std::map<uint32_t, testkit::GlyphRows> glyphs_;
-  friend class Canvas;
+  friend class DemoCanvas;
 };
 
 }  // namespace kiro::tool
