@@ -10,9 +10,9 @@ case "$what" in
   *) echo "usage: bash build.sh play|test" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-ipafont-gothic)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-ipafont-gothic ffmpeg)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox ffmpeg python3 clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox python3 clang libclang-rt-14-dev)
 fi
 
 missing=()
@@ -29,7 +29,7 @@ fi
 jobs=$(nproc)
 if [ "$what" = play ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_BENCH=OFF
-  cmake --build build --target kirobanto -j "$jobs"
+  cmake --build build --target kirobanto demo_data -j "$jobs"
   exec build/kirobanto
 fi
 
