@@ -3,6 +3,7 @@
 // the mixer's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -456,6 +457,45 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailToOpenOrEndEarlyWithTheNotification) {
   EXPECT_EQ(notifies, 1);
   EXPECT_LT(notifiedAfter(), 900);
   EXPECT_GT(run.framesSeen, 0);
+}
+
+// Damaged copies of the movie, each different: bytes changed here and there, blocks zeroed,
+// cut at any length. Each one either fails to open or plays to its notification.
+TEST_F(MovieTest, EveryDamagedCopyEndsWithTheNotification) {
+  const std::string good = movies().dir.read("full.mpg");
+  ASSERT_FALSE(good.empty());
+  uint32_t x = 99;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int copy = 0; copy < 40; ++copy) {
+    SCOPED_TRACE(copy);
+    std::string bytes = good;
+    switch (copy % 4) {
+      case 0:  // scattered bytes
+        for (int i = 0; i < 60; ++i) bytes[next() % bytes.size()] = static_cast<char>(next() >> 24);
+        break;
+      case 1: {  // a block of zeros
+        const size_t at = next() % bytes.size();
+        const size_t n = std::min<size_t>(bytes.size() - at, 512 + next() % 4096);
+        std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(at), n, '\0');
+        break;
+      }
+      case 2:  // cut anywhere
+        bytes.resize(next() % bytes.size());
+        break;
+      default:  // the headers' bytes in the first kilobyte
+        for (int i = 0; i < 20; ++i) bytes[next() % 1024] = static_cast<char>(next() >> 24);
+        break;
+    }
+    const std::string path = movies().dir.write("damaged.mpg", bytes);
+    notifies = 0;
+    if (!player->open(path)) continue;
+    start = hb->millis();
+    rendered = 0;
+    sound.clear();
+    ASSERT_TRUE(player->play());
+    pumpUntilEnd(5000, 0);
+    EXPECT_EQ(notifies, 1);
+  }
 }
 
 }  // namespace
