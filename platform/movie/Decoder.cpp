@@ -30,6 +30,8 @@ constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 constexpr int kMaxErrorsInARow = 256;
 // Silence before the first sound, at most.
 constexpr int64_t kMaxLeadInMs = 1000;
+// The longest a frame may stay up before the next is taken for a jump in the file's times.
+constexpr int64_t kMaxGapMs = 2000;
 
 int64_t clampMs(int64_t ms) { return std::clamp(ms, -kFarMs, kFarMs); }
 
@@ -103,6 +105,8 @@ struct MovieDecoder::State {
   AVFrame* current = nullptr;  // the one on screen
   bool haveCurrent = false;
   int64_t lastVideoMs = 0;
+  bool anyVideo = false;
+  int64_t videoShiftMs = 0;  // added to the file's times since a jump in them
   SwsContext* scaler = nullptr;
   std::vector<uint8_t> pictureBytes;
 
@@ -366,8 +370,16 @@ bool MovieDecoder::decodeVideo(int64_t& ms) {
       av_frame_unref(s.ahead);
       continue;
     }
+    // A damaged time would hold the picture for hours, or show the rest at once: a frame
+    // far from the one before takes the next frame's place, and the times after it follow.
+    const int64_t expected = s.anyVideo ? s.lastVideoMs + s.frameMs : 0;
     int64_t at = s.toMs(f->best_effort_timestamp, s.video.timeBase);
-    if (at == AV_NOPTS_VALUE) at = clampMs(s.lastVideoMs + s.frameMs);
+    if (at != AV_NOPTS_VALUE) at = clampMs(at + s.videoShiftMs);
+    if (at == AV_NOPTS_VALUE || at > expected + kMaxGapMs || at < expected - kMaxGapMs) {
+      if (at != AV_NOPTS_VALUE) s.videoShiftMs = clampMs(s.videoShiftMs + expected - at);
+      at = expected;
+    }
+    s.anyVideo = true;
     s.lastVideoMs = at;
     ms = at;
     return true;

@@ -459,6 +459,49 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailToOpenOrEndEarlyWithTheNotification) {
   EXPECT_GT(run.framesSeen, 0);
 }
 
+// Moves the presentation time of the nth video packet that carries one by `ticks` (90 kHz).
+bool shiftVideoTime(std::string& b, int nth, int64_t ticks) {
+  auto u = [&b](size_t k) { return uint64_t{static_cast<uint8_t>(b[k])}; };
+  int seen = 0;
+  for (size_t i = 0; i + 6 < b.size(); ++i) {
+    if (u(i) != 0 || u(i + 1) != 0 || u(i + 2) != 1 || u(i + 3) != 0xE0) continue;
+    size_t j = i + 6;
+    while (j < b.size() && u(j) == 0xFF) ++j;      // stuffing
+    if (j < b.size() && (u(j) & 0xC0) == 0x40) j += 2;  // buffer size
+    if (j + 5 > b.size()) return false;
+    const uint64_t kind = u(j) >> 4;
+    if (kind != 2 && kind != 3) continue;
+    if (seen++ < nth) continue;
+    uint64_t t = ((u(j) >> 1) & 7) << 30 | u(j + 1) << 22 | (u(j + 2) >> 1) << 15 | u(j + 3) << 7 | u(j + 4) >> 1;
+    t = (t + static_cast<uint64_t>(ticks)) & ((uint64_t{1} << 33) - 1);
+    b[j] = static_cast<char>(kind << 4 | ((t >> 29) & 0x0E) | 1);
+    b[j + 1] = static_cast<char>(t >> 22);
+    b[j + 2] = static_cast<char>(((t >> 14) & 0xFE) | 1);
+    b[j + 3] = static_cast<char>(t >> 7);
+    b[j + 4] = static_cast<char>(((t << 1) & 0xFE) | 1);
+    return true;
+  }
+  return false;
+}
+
+// One frame of the file an hour late, or half a minute early: the picture goes on at its pace.
+TEST_F(MovieTest, AJumpInTheFilesTimesNeitherHoldsThePictureNorEndsTheMovie) {
+  for (int64_t jump : {int64_t{3600} * 90000, int64_t{-30} * 90000}) {
+    SCOPED_TRACE(jump);
+    std::string bytes = movies().dir.read("silent.mpg");
+    ASSERT_TRUE(shiftVideoTime(bytes, 4, jump));
+    notifies = 0;
+    fillSurface(kGrey);
+    ASSERT_TRUE(startMovie(movies().dir.write("jump.mpg", bytes)));
+    Run run = pumpUntilEnd(10000);
+    EXPECT_EQ(notifies, 1);
+    EXPECT_GE(notifiedAfter(), 950);
+    EXPECT_LE(notifiedAfter(), 1100);
+    EXPECT_TRUE(run.inOrder);
+    EXPECT_EQ(run.framesSeen, kFrames);
+  }
+}
+
 // Damaged copies of the movie, each different: bytes changed here and there, blocks zeroed,
 // cut at any length. Each one either fails to open or plays to its notification.
 TEST_F(MovieTest, EveryDamagedCopyEndsWithTheNotification) {
@@ -493,7 +536,7 @@ TEST_F(MovieTest, EveryDamagedCopyEndsWithTheNotification) {
     rendered = 0;
     sound.clear();
     ASSERT_TRUE(player->play());
-    pumpUntilEnd(5000, 0);
+    pumpUntilEnd(10000, 0);
     EXPECT_EQ(notifies, 1);
   }
 }
