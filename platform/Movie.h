@@ -17,6 +17,7 @@ class Application;
 
 class MoviePlayer {
  public:
+  // The application must outlive the player.
   explicit MoviePlayer(Application& app);
   // Stops without telling anybody: a notification still in the queue is dropped.
   ~MoviePlayer();
