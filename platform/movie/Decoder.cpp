@@ -242,7 +242,8 @@ struct MovieDecoder::State {
         f->ch_layout.nb_channels > 64)
       return false;
     AVChannelLayout in{};
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    // A layout given only as a number of channels takes the usual one for that number.
+    if (f->ch_layout.order != AV_CHANNEL_ORDER_NATIVE)
       av_channel_layout_default(&in, f->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
       return false;
