@@ -10,7 +10,8 @@ case "$what" in
   *) echo "usage: bash build.sh play|test" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-ipafont-gothic ffmpeg)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-ipafont-gothic ffmpeg
+          libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox python3 clang libclang-rt-14-dev)
 fi

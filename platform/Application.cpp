@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,7 @@ void Application::processMessages() {
     dispatch(m);
   }
   --depth_;
+  runFrameTasks();
   presentIfDirty();
   if (!any) backend_->idleWait();
 }
@@ -128,6 +130,7 @@ void Application::run() {
       ++depth_;
       dispatch(m);
       --depth_;
+      runFrameTasks();
       presentIfDirty();
       continue;
     }
@@ -141,6 +144,7 @@ void Application::run() {
       }
     }
     if (pending() == 0) {
+      runFrameTasks();
       presentIfDirty();
       backend_->idleWait();
     }
@@ -157,6 +161,37 @@ void Application::presentIfDirty() {
   if (!dirty_) return;
   dirty_ = false;
   backend_->present(surface());
+}
+
+uint64_t Application::addFrameTask(std::function<void()> task) {
+  const uint64_t id = nextFrameTask_++;
+  frameTasks_.emplace_back(id, std::move(task));
+  return id;
+}
+
+void Application::removeFrameTask(uint64_t id) {
+  std::erase_if(frameTasks_, [id](const auto& t) { return t.first == id; });
+}
+
+void Application::runFrameTasks() {
+  if (inFrameTasks_ || frameTasks_.empty()) return;
+  inFrameTasks_ = true;
+  std::vector<uint64_t> ids;
+  for (const auto& t : frameTasks_) ids.push_back(t.first);
+  for (uint64_t id : ids) {
+    auto it = std::find_if(frameTasks_.begin(), frameTasks_.end(), [id](const auto& t) { return t.first == id; });
+    if (it == frameTasks_.end()) continue;
+    // A copy: the task may remove itself while it runs.
+    std::function<void()> task = it->second;
+    try {
+      task();
+    } catch (const std::exception& e) {
+      showMessage(e.what());
+    } catch (...) {
+      reportError("unknown exception");
+    }
+  }
+  inFrameTasks_ = false;
 }
 
 void Application::updateKeyState(const Message& m) {

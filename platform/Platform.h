@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -184,6 +185,13 @@ class Application : public Control {
   void Repaint() override;
   void presentIfDirty();
 
+  // Work done at the end of every pump and every turn of the outer loop, just before the
+  // surface is presented (a movie putting up the frames that are due by the clock). A task is
+  // not run again from inside itself. The id removes it; once removed it does not run again,
+  // not even later in the same pass.
+  uint64_t addFrameTask(std::function<void()> task);
+  void removeFrameTask(uint64_t id);
+
   // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
   uint8_t keyState(uint8_t key) const { return keys_[key]; }
   bool keyDown(uint8_t key) const { return (keys_[key] & 0x80) != 0; }
@@ -204,6 +212,7 @@ class Application : public Control {
 
  private:
   void dispatch(Message& m);
+  void runFrameTasks();
   void updateKeyState(const Message& m);
   bool takeMessage(Message& out);
 
@@ -221,6 +230,9 @@ class Application : public Control {
   bool terminated_ = false;
   int depth_ = 0;
   uint64_t pumps_ = 0;
+  std::vector<std::pair<uint64_t, std::function<void()>>> frameTasks_;
+  uint64_t nextFrameTask_ = 1;
+  bool inFrameTasks_ = false;
 };
 
 inline Application& app() { return Application::instance(); }

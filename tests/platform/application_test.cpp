@@ -156,6 +156,46 @@ TEST_F(ApplicationTest, RepaintRunsThePaintHandlerBeforeItReturnsAndPresentsOnce
   EXPECT_EQ(backend->presents(), 1u);  // nothing new drawn
 }
 
+TEST_F(ApplicationTest, FrameTasksRunAtTheEndOfEveryPumpAndWhatTheyDrawIsPresentedThen) {
+  std::vector<std::pair<uint64_t, size_t>> runs;  // clock, messages dispatched before
+  uint64_t second = 0;
+  const uint64_t first = app->addFrameTask([&] {
+    runs.push_back({backend->millis(), rec.messages.size()});
+    app->markDirty();
+    if (runs.size() == 3) app->removeFrameTask(second);  // removed later in the same pass
+  });
+  int secondRuns = 0;
+  second = app->addFrameTask([&] { ++secondRuns; });
+  app->post(3000);
+  app->post(3001);
+  app->processMessages();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].second, 2u);
+  EXPECT_EQ(backend->presents(), 1u);
+  // A pump that only ran its frame tasks still moves the clock.
+  const uint64_t t = backend->millis();
+  app->processMessages();
+  app->processMessages();
+  EXPECT_EQ(backend->millis(), t + 2);
+  EXPECT_EQ(runs.size(), 3u);
+  EXPECT_EQ(secondRuns, 2);
+  EXPECT_EQ(backend->presents(), 3u);
+  app->removeFrameTask(first);
+  app->processMessages();
+  EXPECT_EQ(runs.size(), 3u);
+
+  // The outer loop runs them too; one that throws is reported and the loop goes on.
+  int turns = 0;
+  app->addFrameTask([&] {
+    if (++turns == 1) throw std::runtime_error("frame task");
+    if (turns == 5) app->terminate();
+  });
+  app->run();
+  EXPECT_EQ(turns, 5);
+  ASSERT_EQ(backend->messages().size(), 1u);
+  EXPECT_EQ(backend->messages()[0], "frame task");
+}
+
 TEST_F(ApplicationTest, KeyStateFollowsTheMessageBeingDispatched) {
   backend->keyDownAt(0, 'Z');
   backend->keyUpAt(0, 'Z');
