@@ -147,7 +147,9 @@ class TEffectScope {
 };
 
 // The screen drawn at random offsets within the amplitudes, one frame every `frame` ms, for
-// 1..duration ms; black shows where the picture moved away.
+// 1..duration ms; black shows where the picture moved away. Durations and counts come from the
+// script and may be years long: a stop requested meanwhile ends the effect (here and in the
+// flash), as it would end the script after it.
 uint8_t opQuake(TDoEvent& ev) {
   ReadIntoRegs(ev, 4);
   const int32_t ampX = R(ev, 3), ampY = R(ev, 4), frame = R(ev, 5), duration = R(ev, 6);
@@ -165,8 +167,9 @@ uint8_t opQuake(TDoEvent& ev) {
     bb->DrawBitmap(dx, dy, *scope.copy, 0, FormControl(ev));
     WaitTimer(ev.EffectTimer, true);
     ev.EffectTimer = -1;
-  } while (TimerRunning(scope.total));
-  scope.total = -1;  // run out, so released
+  } while (TimerRunning(scope.total) && ev.StopCode == erEnded);
+  CancelTimer(scope.total);
+  scope.total = -1;
   return kGoOn;
 }
 
@@ -179,7 +182,7 @@ uint8_t opFlash(TDoEvent& ev) {
   TEffectScope scope(ev, false);
   if (!bb || !scope.copy) return kGoOn;
   const int32_t ms = Skipping() ? 0 : 80;
-  for (int32_t n = 0; n < count; ++n) {
+  for (int32_t n = 0; n < count && ev.StopCode == erEnded; ++n) {
     ev.EffectTimer = StartTimer(ms);
     bb->FillRect(bb->BoundsRect(), colour, FormControl(ev));
     WaitTimer(ev.EffectTimer, true);

@@ -54,8 +54,9 @@ struct Env {
 void Watchdog(Env& e, uint64_t generation) {
   if (generation != e.generation) return;  // left over from an earlier input
   e.ev->RequestStop(kiro::erStopped);
+  // Flag 19 with the button down cuts a transition short, whatever frame count it was given.
   for (int32_t f : {kiro::gf::Quit, kiro::gf::Decide, kiro::gf::TextAdvance, kiro::gf::PageWaitDone,
-                    kiro::gf::LeftDown, kiro::gf::AnyKey})
+                    kiro::gf::LeftDown, kiro::gf::AnyKey, kiro::gf::AbortAllowed})
     kiro::GameFlags->SetOn(f);
   e.h.backend().taskAt(e.h.now() + 1, [&e, generation] { Watchdog(e, generation); });
 }

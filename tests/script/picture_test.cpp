@@ -939,6 +939,30 @@ TEST_F(FrameTest, FlashShowsTheColourAndTheScreenInTurn) {
   for (size_t f = 0; f < 4; ++f) EXPECT_SAME_PICTURE(*recorder.frames[f], f % 2 ? *start : *yellow) << f;
 }
 
+TEST_F(PictureTest, AStopRequestedDuringAQuakeOrAFlashEndsItAndTheScript) {
+  const std::unique_ptr<TBitmapX> start = Copy(*back);
+  const std::pair<uint16_t, std::vector<int32_t>> effects[] = {{145, {16, 8, 30, INT32_MAX}},
+                                                               {146, {INT32_MAX, static_cast<int32_t>(kWhite)}}};
+  for (const auto& [op, values] : effects) {
+    SCOPED_TRACE(op);
+    back->Assign(*start);
+    uint64_t t0 = 0;
+    probe(0, [&](TDoEvent& e) {
+      t0 = now();
+      h.backend().taskAt(t0 + 500, [&e] { e.RequestStop(erStopped); });
+      return kGoOn;
+    });
+    ScriptAssembler a;
+    a.op(kProbeOps[0]).op(op);
+    for (int32_t v : values) a.V(v);
+    a.op(kOpEnd).V(0);
+    EXPECT_EQ(runScript(a, "Stop" + std::to_string(op)), erStopped);
+    EXPECT_LT(now() - t0, 2000u);
+    EXPECT_TRUE(NoTimerHeld());
+    EXPECT_EQ(ev->EffectTimer, -1);
+  }
+}
+
 TEST_F(PictureTest, RepaintWindowShowsTheBackBuffer) {
   back->FillRect(RectLTWH(0, 0, 50, 50), kYellow);
   const std::unique_ptr<TBitmapX> drawn = Copy(*back);
