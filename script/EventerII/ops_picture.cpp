@@ -266,8 +266,8 @@ uint8_t opDrawPicture(TDoEvent& ev) {
 uint8_t opAlphaSlot(TDoEvent& ev) {
   ReadIntoRegs(ev, 6);
   TBitmapX* src = ScriptSlot(ev, ev.ReadV());
-  if (src)
-    if (TBitmapX* bb = Back(ev)) bb->BlitAlpha(R(ev, 3), R(ev, 4), Bounds(R(ev, 5), R(ev, 6), R(ev, 7), R(ev, 8)), *src, R(ev, 9));
+  TBitmapX* bb = Back(ev);
+  if (src && bb) bb->BlitAlpha(R(ev, 3), R(ev, 4), Bounds(R(ev, 5), R(ev, 6), R(ev, 7), R(ev, 8)), *src, R(ev, 9));
   return kGoOn;
 }
 

@@ -56,7 +56,8 @@ std::optional<TPoint> FirstDifference(const TBitmapX& a, const TBitmapX& b) {
 std::string Where(const std::optional<TPoint>& p) {
   return p ? "differs at (" + std::to_string(p->X) + ", " + std::to_string(p->Y) + ")" : "same";
 }
-#define EXPECT_SAME_PICTURE(a, b) EXPECT_FALSE(FirstDifference((a), (b)).has_value()) << Where(FirstDifference((a), (b)))
+#define EXPECT_SAME_PICTURE(a, b) \
+  EXPECT_FALSE(FirstDifference((a), (b)).has_value()) << Where(FirstDifference((a), (b)))
 
 std::unique_ptr<TBitmapX> Copy(const TBitmapX& b) { return std::make_unique<TBitmapX>(b); }
 
