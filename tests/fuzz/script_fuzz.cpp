@@ -1,7 +1,8 @@
 // Random scripts through the opcode loop, with the opcodes registered so far, on the headless
 // backend: whatever the bytes, the engine reads and writes only inside the script, its variable
 // spaces and its pictures, and every run ends. After three virtual seconds a watchdog asks the
-// engine to stop and presses everything a wait may be waiting for, on every pump.
+// engine to stop and presses everything a wait may be waiting for, on every pump, and moves the
+// clock on past any timer.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -59,9 +60,12 @@ struct Env {
 void Watchdog(Env& e, uint64_t generation) {
   if (generation != e.generation) return;  // left over from an earlier input
   e.ev->RequestStop(kiro::erStopped);
+  // Flag 19 with the button down cuts a transition short, whatever frame count it was given.
   for (int32_t f : {kiro::gf::Quit, kiro::gf::Decide, kiro::gf::TextAdvance, kiro::gf::PageWaitDone,
-                    kiro::gf::LeftDown, kiro::gf::AnyKey})
+                    kiro::gf::LeftDown, kiro::gf::AnyKey, kiro::gf::AbortAllowed})
     kiro::GameFlags->SetOn(f);
+  // A wait as long as a script may ask (2^31 ms) ends at the next tick.
+  e.h.backend().advance(uint64_t{1} << 32);
   e.h.backend().taskAt(e.h.now() + 1, [&e, generation] { Watchdog(e, generation); });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,63 @@ inline std::vector<Seed> Seeds() {
     a.op(168).B(3).D(3, 0, 2).V(0).S("a").S("b").S("c");
     a.op(169).D(3, 0, 3).B(1).V(20).V(1).V(0).V(0).V(10).V(10).V(0).V(0).V(10).V(10).op(2).V(3, 0, 3);
     add("menus", 0, 0, a, 4);
+  }
+  {
+    // The picture opcodes over slots in and out of their ranges, with short transitions.
+    ScriptAssembler a;
+    auto op = [&a](uint16_t n, std::initializer_list<int32_t> values) {
+      a.op(n);
+      for (int32_t v : values) a.V(v);
+    };
+    op(88, {});
+    op(92, {10, 10, 50, 40, 0xFF, 8, 16, 1});
+    op(117, {0, 0, 64, 48, 1});
+    op(117, {-8, -8, 32, 32, 50});
+    op(104, {4, 4, 20, 20, 0xFF00});
+    op(105, {2, 2, 10, 10, 0xFF, 1});
+    op(107, {0, 0, 64, 48, 30, 1});
+    op(111, {0, 0, 64, 48, 1});
+    op(113, {0, 0, 64, 48, 4, 1});
+    op(115, {0, 0, 64, 48, 40, 0, 1});
+    op(109, {0, 0, 60, 40, 3, 1});
+    op(121, {20, 20, 4, 8, 1, 1});
+    op(123, {0, 0, 8, 8, 30, 30, 22, 4, 1, 57});
+    op(126, {5, 5, 0, 0, 30, 30, 1});
+    op(127, {10, 10, 0, 0, 0, 1, 1});
+    op(129, {-10, 100, 0, 0, 64, 48, 1});
+    op(133, {1, 3, 3, 0, 0, 40, 40, 1});
+    op(135, {1, 3, 3, 0, 0, 40, 40, 100, 49});
+    op(120, {1});
+    op(120, {52});
+    op(89, {});
+    op(145, {8, 4, 10, 30});
+    op(146, {1, 0xFFFFFF});
+    op(91, {3});
+    op(147, {});
+    a.op(2).V(0);
+    add("picture_ops", 0, 0, a, 4);
+  }
+  {
+    // Sprites made from the screen, shown in every mode, moved, hidden and freed.
+    ScriptAssembler a;
+    auto op = [&a](uint16_t n, std::initializer_list<int32_t> values) {
+      a.op(n);
+      for (int32_t v : values) a.V(v);
+    };
+    op(117, {0, 0, 40, 20, 0});
+    op(95, {0, 40, 0});
+    op(96, {0, 5, 5, 20, 10, 20, 255});
+    op(96, {0, 0, 0, 10, 10, 10, 256});
+    a.op(94).S("Missing").V(10).V(1);
+    for (int32_t m = 0; m < 4; ++m) op(98, {m * 30, 60, m, m == 0 ? 0 : 255});
+    op(100, {});
+    op(98, {-20, 100, 1, 0});
+    op(100, {});
+    op(99, {-1});
+    op(100, {});
+    op(97, {0});
+    a.op(2).V(0);
+    add("sprites", 0, 0, a, 4);
   }
   return seeds;
 }
