@@ -109,9 +109,10 @@ TColor Blend(TColor a, TColor b) {
   return Rgb(ch(0), ch(8), ch(16));
 }
 
-// Sound entries: entry i has 100 (i + 1) frames, so a channel's buffer tells which one it holds.
-constexpr int kSoundEntries = 4;
-uint32_t EntryBytes(int i) { return 400u * static_cast<uint32_t>(i + 1); }
+// Sound entries: entry i has 10 (i + 1) frames, so a channel's buffer tells which one it holds.
+// Enough of them for the small cut-in's last sound, 132.
+constexpr int kSoundEntries = 140;
+uint32_t EntryBytes(int i) { return 40u * static_cast<uint32_t>(i + 1); }
 
 // Every repaint of the main window: when, what the back buffer showed, and which entry each of
 // the effect channels 1..3 was sounding (-1 none).
@@ -135,7 +136,7 @@ class CutInTest : public BattleTest {
     BattleTest::SetUp();
     testkit::QdaWriter se(false);
     for (int i = 0; i < kSoundEntries; ++i)
-      se.add("se" + std::to_string(i) + ".wav", testkit::MakeWav({}, testkit::RampPattern(100 * (i + 1))));
+      se.add("se" + std::to_string(i) + ".wav", testkit::MakeWav({}, testkit::RampPattern(10 * (i + 1))));
     se.write(dir.file("DATA/SE.QDA"));
 
     parts.add("NearBase", "ZQA", Picture(624, 4, [](int, int) { return kNearBase; }, 255));
@@ -166,7 +167,8 @@ class CutInTest : public BattleTest {
     back = TBitmapX::CreateSize(640, 480, kGrey);
     battle->MapPicture = TBitmapX::CreateSize(480, 384, 0);
     for (int y = 1; y <= 8; ++y)
-      for (int x = 1; x <= 10; ++x) battle->MapPicture->FillRect(RectLTWH((x - 1) * 48, (y - 1) * 48, 48, 48), CellColour(x, y));
+      for (int x = 1; x <= 10; ++x)
+        battle->MapPicture->FillRect(RectLTWH((x - 1) * 48, (y - 1) * 48, 48, 48), CellColour(x, y));
     TStatRow row{5, 100, 22, 23, 16, 12, 10, 0};
     place(0, 0, 2, 2, row);
     TBattleUnit& d = place(8, 8, 3, 2, row);
@@ -472,6 +474,37 @@ TEST_F(CutInTest, FirstFrameSound) {
   GameFlags->SetValue(gf::EffectsOff, false);
 }
 
+// The sounds of the later frames, on the slot's own channel: any value from 2 in the large
+// cut-in, 2..132 in the small one; the stop mark stops the channel; the rest leave it alone.
+TEST_F(CutInTest, FrameSounds) {
+  struct Case {
+    int32_t value;
+    int large, small;  // entry then sounding on the channel; -1 stopped; 0 the one before
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {1, 0, 0}, {-5, 0, 0}, {2, 1, 1}, {132, 131, 131}, {133, 132, 0}, {134, 133, 0},
+      {kNone, -1, -1}, {kNone - 1, 0, 0},  // an entry the archive lacks
+  };
+  open();
+  for (const Case& c : cases) {
+    for (bool large : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.value << (large ? " large" : " small"));
+      view().ResetFrames();
+      view().Background = TBitmapX::CreateSize(large ? 624 : 312, large ? 384 : 192, 0xFFFFFF);
+      view().Composite = TBitmapX::CreateSize(large ? 624 : 312, large ? 384 : 192, 0xFFFFFF);
+      for (int slot = 0; slot < 3; ++slot) {
+        ctrl.StopAll();
+        view().FrameSound[static_cast<size_t>(slot)][5] = c.value;
+        ASSERT_TRUE(PlaySEByIndex(&ctrl, view().SEArchivePath, slot + 1, 0, false, true));
+        large ? view().DrawFrameLarge(5) : view().DrawFrameSmall(5);
+        const int want = large ? c.large : c.small;
+        EXPECT_EQ(sounding(slot + 1), want) << "slot " << slot;
+        view().FrameSound[static_cast<size_t>(slot)][5] = 0;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading and picking scripts
 
@@ -681,7 +714,8 @@ TEST_F(CutInTest, BrokenScriptsAreSafe) {
   std::vector<uint8_t> bytes = Script("SHEET1", frames, false);
   parts.add("BBB070-0", "DAT", bytes);
   // Cut in the middle of a frame record: the script ends there.
-  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 96 + 2 * static_cast<long>(FrameBytes(frames[0]).size()) + 37);
+  const long record = static_cast<long>(FrameBytes(frames[0]).size());
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 96 + 2 * record + 37);
   parts.add("BBB070-1", "DAT", cut);
   // A header cut short.
   parts.add("BBB070-2", "DAT", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
@@ -703,8 +737,8 @@ TEST_F(CutInTest, BrokenScriptsAreSafe) {
   auto load = [&](int variant) {
     for (;;) {
       ASSERT_TRUE(view().LoadAttackScript());
-      const bool full = view().FrameDelay[6] == 6, cutShort = view().FrameDelay[2] == kNone && view().FrameDelay[1] == 1,
-                 header = view().FrameDelay[0] == kNone;
+      const auto& d = view().FrameDelay;
+      const bool full = d[6] == 6, cutShort = d[2] == kNone && d[1] == 1, header = d[0] == kNone;
       if ((variant == 0 && full) || (variant == 1 && cutShort) || (variant == 2 && header)) return;
     }
   };
