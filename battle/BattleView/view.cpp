@@ -17,15 +17,25 @@ TBattleView::TBattleView(TKirobanto& battle) : battle_(battle) {
 TBattleView::~TBattleView() = default;
 
 void TBattleView::PlayCutIn(bool small) {
-  // The scene under the animation and the composed frame live for one cut-in only; the
-  // loading and playback of the attack scripts draw into them.
+  LoadAttackScript();
+  // The scene under the animation and the composed frame live for one cut-in only, and go
+  // with the script's sheet also when the playback fails.
+  struct Release {
+    TBattleView& v;
+    ~Release() {
+      v.Background.reset();
+      v.Composite.reset();
+      v.FreeSheet();
+    }
+  } release{*this};
   const int32_t w = small ? 312 : 624;
   const int32_t h = small ? 192 : 384;
   Background = TBitmapX::CreateSize(w, h, 0xFFFFFF);
   Composite = TBitmapX::CreateSize(w, h, 0xFFFFFF);
-  Background.reset();
-  Composite.reset();
-  Sheet.reset();
+  if (small)
+    PlaySmall();
+  else
+    PlayLarge();
 }
 
 }  // namespace kiro
