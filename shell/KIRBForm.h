@@ -8,8 +8,11 @@
 //                 program's entry and its shutdown
 //   window.cpp    creation and destruction, paint, size, mouse, keys, idle, system keys, close
 //   messages.cpp  the custom message handlers
-//   handover.cpp  the hand-over points to the story steps, the title and its menus, the save
-//                 files and the battle, which are built on their own
+//   title.cpp     the title sequence and its menu, the in-scene system menu
+//   settings.cpp  the settings menu
+//   gallery.cpp   the picture gallery and the scene replay
+//   handover.cpp  the hand-over points to the story steps, the save files and the battle,
+//                 which are built on their own
 #pragma once
 #include <array>
 #include <cstdint>
@@ -62,7 +65,7 @@ enum : uint8_t {
   gmIdle = 0,         // the idle handler posts UM_TITLE
   gmTitleSubMenu = 2, // settings, gallery
   gmTitle = 3,
-  gmStory = 4,
+  gmStory = 4,        // also the scene replay
   gmBattle = 5,
   gmBattleMapInput = 6,
   gmMovie = 7,
@@ -113,15 +116,26 @@ class TKIRBForm : public WindowHandler {
   void UMPlayBGM(intptr_t wParam, intptr_t lParam);
   void UMPlaySE(intptr_t wParam, intptr_t lParam);
 
-  // Handed over to the pieces built on their own (handover.cpp).
+  // The title and the screens it leads to (title.cpp, settings.cpp, gallery.cpp).
   void UMTitle();
+  int32_t RunSystemMenu();
+  void RunSettingsMenu();
+  void RunCGMode();
+  void RunSceneMode();
+  // One of the gallery's 144 unlock bytes, or of the scene unlock bytes 1..14, is set.
+  bool AnyCGUnlocked() const;
+  bool AnySceneUnlocked() const;
+  // Music 1, looping, as the title plays it.
+  void PlayTitleMusic();
+  // The maker's logo opens the first title of a run only.
+  static bool LogoShown;
+
+  // Handed over to the pieces built on their own (handover.cpp).
   void UMAdvanceStory(intptr_t wParam, intptr_t lParam);
   void UMSaveStory();
   void UMSaveBattle();
   void UMLoadSlot(intptr_t wParam, intptr_t lParam);
   int32_t RunLoadMenu();
-  int32_t RunSystemMenu();
-  void RunSettingsMenu();
   bool HasSaveData(int32_t slot);
   void ShowSaveMenuResult();
   void MovieNotify();

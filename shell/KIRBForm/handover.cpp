@@ -1,6 +1,6 @@
-// Hand-over points: the routines of the story steps, the title and its menus, the save files
-// and the battle are built as pieces of their own. Until each arrives, its entry here logs
-// one line and does nothing else, so the window around it runs for real.
+// Hand-over points: the routines of the story steps, the save files and the battle are built
+// as pieces of their own. Until each arrives, its entry here logs one line and does nothing
+// else, so the window around it runs for real.
 #include <cstdio>
 
 #include "script/EventerII.h"
@@ -13,19 +13,6 @@ namespace {
 void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not built yet\n", routine); }
 
 }  // namespace
-
-// The title and its menus.
-void TKIRBForm::UMTitle() {
-  HandOver("TKIRBForm.UMTitle");
-  // The title handler's own first step: the game is at the title, so the idle handler stops
-  // asking for it.
-  Mode = gmTitle;
-}
-int32_t TKIRBForm::RunSystemMenu() {
-  HandOver("TKIRBForm.RunSystemMenu");
-  return -1;
-}
-void TKIRBForm::RunSettingsMenu() { HandOver("TKIRBForm.RunSettingsMenu"); }
 
 // The story steps and the movies.
 void TKIRBForm::UMAdvanceStory(intptr_t, intptr_t) { HandOver("TKIRBForm.UMAdvanceStory"); }

@@ -53,13 +53,11 @@ TEST_F(HeadlessDriver, ShotAndQuit) {
   ASSERT_TRUE(testkit::ReadPng(dir.file("shot.png"), png));
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
-  // The title is not built yet: the back buffer it would draw on is still black.
+  // The small game folder has no title pictures: the title draws nothing on the black back
+  // buffer.
   for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}})
     EXPECT_EQ(png.at(x, y)[0] | png.at(x, y)[1] | png.at(x, y)[2], 0) << x << "," << y;
-  // The idle game asked for its title once, and closing wrote the options file.
-  size_t first = r.err.find("TKIRBForm.UMTitle");
-  EXPECT_NE(first, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("TKIRBForm.UMTitle", first + 1), std::string::npos) << r.err;
+  // Closing wrote the options file.
   EXPECT_EQ(dir.read("BASIC.DAR").size(), static_cast<size_t>(kOptionsBlockSize));
 }
 

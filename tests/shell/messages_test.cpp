@@ -178,6 +178,8 @@ TEST_F(Messages, GameOverShowsItsPictureUntilAClickThenBlackAndTheTitleMusic) {
 
 TEST_F(Messages, MenusHandedOverLeaveTheScriptRunning) {
   h.app().send(UM_LOAD_MENU, 0, 0);
+  // The system menu cancelled.
+  h.backend().clickAt(h.now() + 300, MouseButton::Right, 5, 5);
   h.app().send(UM_SYSTEM_MENU, 0, 0);
   EXPECT_EQ(form->Event->StopCode, erEnded);
   EXPECT_EQ(LastSlot, -1);

@@ -28,7 +28,7 @@ check() {
   got=$(pixel "$1" "$2")
   if [ "$got" != "$3" ]; then echo "pixel $1,$2: $got, expected $3"; fail=1; fi
 }
-# The title is handed over and draws nothing yet: the client area shows the black back buffer.
+# The small game folder has no title pictures: the client area shows the black back buffer.
 check $((192 + 120)) $((144 + 100)) "#000000"
 check $((192 + 639)) $((144 + 479)) "#000000"
 check 191 143 "#404040"                          # the one-pixel border

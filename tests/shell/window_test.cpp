@@ -296,23 +296,26 @@ TEST_F(Window, IdleAsksForTheTitleOnlyInModeZero) {
   form->Mode = gmIdle;
   EXPECT_FALSE(form->MainHandler());
   EXPECT_EQ(h.app().pending(), 1u);
+  // The title runs its menu until the window closes.
+  bool atTitle = false;
+  h.backend().taskAt(h.now() + 2500, [&] { atTitle = form->Mode == gmTitle; });
+  h.backend().closeAt(h.now() + 3000);
   pump();
   EXPECT_EQ(spy->count(UM_TITLE), 1u);
-  EXPECT_EQ(form->Mode, gmTitle);
+  EXPECT_TRUE(atTitle);
 }
 
 TEST_F(Window, TheTitleComesBackWhenTheGameReturnsToModeZero) {
   create();
+  form->Mode = gmStory;
   // A road back to the title, taken inside a handler that pumps: no title while it runs.
   h.backend().taskAt(100, [this] {
     form->Mode = gmIdle;
-    const size_t before = spy->count(UM_TITLE);
     Wait(50, true);
-    EXPECT_EQ(spy->count(UM_TITLE), before);
+    EXPECT_EQ(spy->count(UM_TITLE), 0u);
   });
   runUntilClose(300);
-  EXPECT_EQ(spy->count(UM_TITLE), 2u);
-  EXPECT_EQ(form->Mode, gmTitle);
+  EXPECT_EQ(spy->count(UM_TITLE), 1u);
 }
 
 TEST_F(Window, ClosingWritesTheOptionsAndStopsTheScript) {
