@@ -112,13 +112,4 @@ void TKIRBForm::UMTitle() {
 
 int32_t TKIRBForm::RunSystemMenu() { return RunButtonMenu(*BackBuffer, 480, 380, TextSystemMenu, App, 0, -1); }
 
-// The choice window belongs to the script engine's choice group. This weak stand-in gives way
-// to that group's definition as soon as it is linked in; drop it then. Until then every
-// question is answered as cancelled.
-__attribute__((weak)) int32_t TDoEvent::RunChoice(int32_t, bool, const std::string&, const std::vector<std::string>&,
-                                                  bool) {
-  std::fprintf(stderr, "kirobanto: TDoEvent.RunChoice: not built yet\n");
-  return -1;
-}
-
 }  // namespace kiro

@@ -316,11 +316,7 @@ TEST_F(Title, StartingANewGameAsksTheStoryForStepZero) {
   // In the choice window: the first arrow takes the keys, Return picks the first line.
   h.backend().keyPressAt(at(1500), vk::Down);
   h.backend().keyPressAt(at(1800), vk::Return);
-  testing::internal::CaptureStderr();
   form->UMTitle();
-  const std::string err = testing::internal::GetCapturedStderr();
-  if (err.find("TDoEvent.RunChoice: not built yet") != std::string::npos)
-    GTEST_SKIP() << "the choice window is not linked in yet";
   EXPECT_EQ(form->Step, 0);
   // The story's step runs from the message; here it is only caught.
   EXPECT_EQ(form->Mode, gmTitle);
