@@ -39,7 +39,10 @@ void TKirobanto::DrawTurnRow(int32_t tick, int32_t y) {
   const TBattleUnit* e = acting(EnemyTimeLine[static_cast<size_t>(tick)]);
   // A hero's mark by its class 0..4; a class outside the marks shows nothing of it.
   const int32_t heroMark = p && p->ClassId >= 0 && p->ClassId <= 8 ? kMark * p->ClassId : -kMark;
-  const int32_t enemyMark = !e ? 0 : e->Kind == kKindBoss ? kBossMark : e->Kind == kKindEliteEnemy ? kEliteMark : kEnemyMark;
+  const int32_t enemyMark = !e                            ? 0
+                            : e->Kind == kKindBoss         ? kBossMark
+                            : e->Kind == kKindEliteEnemy   ? kEliteMark
+                                                           : kEnemyMark;
   if (p && e) {
     screen->BlitCopy(kStripX, y, RectLTWH(heroMark, 0, kHalfMark, kMark), *TrigMark);
     screen->BlitCopy(kStripX + kHalfMark, y, RectLTWH(enemyMark + 3, 0, kHalfMark, kMark), *TrigMark);

@@ -91,7 +91,8 @@ class PanelTest : public BattleTest {
   void SetUp() override {
     std::filesystem::create_directories(dir.file("DATA"));
     testkit::NafWriter w;
-    for (size_t i = 0; i < FocusPictureNames.size(); ++i) w.add(FocusPictureNames[i], "ZQC", Solid(104, 96, kFocusColours[i]));
+    for (size_t i = 0; i < FocusPictureNames.size(); ++i)
+      w.add(FocusPictureNames[i], "ZQC", Solid(104, 96, kFocusColours[i]));
     for (int32_t t = 0; t < 9; ++t) w.add("PT" + std::to_string(t), "ZQC", Solid(20, 10, PanelColour(t)));
     w.add("PLifeBar", "ZQC", Solid(78, 3, kLifeBarColour));
     w.add("TrigBar", "ZQC", Solid(16, 480, kTrigBarColour));
@@ -320,7 +321,8 @@ TEST_F(PanelTest, PanelPicksEachBoxsBackground) {
     c.setup();
     screen->Clear(kScreenColour);
     battle->DrawPanel();
-    for (size_t s = 0; s < 6; ++s) EXPECT_EQ(at(TKirobanto::PanelX[s] + 100, 385), kFocusColours[c.backgrounds[s]]) << s;
+    for (size_t s = 0; s < 6; ++s)
+      EXPECT_EQ(at(TKirobanto::PanelX[s] + 100, 385), kFocusColours[c.backgrounds[s]]) << s;
   }
 }
 
@@ -468,7 +470,8 @@ TEST_F(PanelTest, WeaponListTexts) {
   const TWeaponLine& d = longForm.back();
   EXPECT_EQ(h.CellTop, 200 - 32);
   EXPECT_EQ(d.CellTop, 200 - 16);
-  std::snprintf(want, sizeof want, "       Range=%d-%d Remain=%3d/%3d", heal.RangeMin, heal.RangeMax, 3, heal.UsesPerBattle);
+  std::snprintf(want, sizeof want, "       Range=%d-%d Remain=%3d/%3d", heal.RangeMin, heal.RangeMax, 3,
+                heal.UsesPerBattle);
   EXPECT_EQ(h.Text1, want);
   EXPECT_EQ(h.Text2, "MP=" + std::to_string(heal.MPCost));
   std::snprintf(want, sizeof want, "       Range=%d-%d Remain=%3d/%3d", detox.RangeMin, detox.RangeMax, 1,
@@ -553,7 +556,8 @@ std::array<int32_t, 16> RowColumns(const TBitmapX& s, int32_t y) {
   std::array<int32_t, 16> cols{};
   for (int32_t i = 0; i < 16; ++i) {
     const TColor c = s.GetPixelColor(624 + i, y);
-    cols[static_cast<size_t>(i)] = (c & 0xFFFF00) == 0xC80700 ? static_cast<int32_t>(c & 0xFF) : (c == kTrigBarColour ? -1 : -2);
+    const bool mark = (c & 0xFFFF00) == 0xC80700;
+    cols[static_cast<size_t>(i)] = mark ? static_cast<int32_t>(c & 0xFF) : c == kTrigBarColour ? -1 : -2;
   }
   return cols;
 }
