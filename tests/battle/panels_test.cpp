@@ -133,6 +133,7 @@ class PanelTest : public BattleTest {
   }
   void TearDown() override {
     BattleTest::TearDown();
+    h.setHandler(nullptr);  // the counter goes before the application
     EventInfo.BackBuffer = savedScreen_;
     EventInfo.Form = savedForm_;
     AuxArchive = nullptr;
