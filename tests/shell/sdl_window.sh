@@ -19,38 +19,45 @@ mkdir "$work/game"
 cp "$bin" "$work/game/kirobanto"
 "$work/game/kirobanto" >"$work/out.log" 2>&1 &
 gpid=$!
-sleep 2
-import -window root "$work/screen.png" || { echo "screenshot failed"; exit 1; }
 pixel() { convert "$work/screen.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}'; }
-# The 642x482 window is centred on the 1024x768 screen: client (0,0) is at (192,144).
+# Waits until the screen shows every "X Y #RRGGBB" triple given, for up to 20 s: a loaded
+# machine may take a while to map, switch or move the window. Reports what differs at the end.
 fail=0
-check() {
-  got=$(pixel "$1" "$2")
-  if [ "$got" != "$3" ]; then echo "pixel $1,$2: $got, expected $3"; fail=1; fi
+expect() {
+  local deadline=$((SECONDS + 20)) bad
+  while :; do
+    bad=""
+    if import -window root "$work/screen.png" 2>/dev/null; then
+      local i=1
+      while [ $i -le $# ]; do
+        local x=${!i}; i=$((i + 1)); local y=${!i}; i=$((i + 1)); local want=${!i}; i=$((i + 1))
+        local got; got=$(pixel "$x" "$y")
+        [ "$got" = "$want" ] || bad="$bad pixel $x,$y: $got, expected $want;"
+      done
+    else
+      bad="screenshot failed"
+    fi
+    [ -z "$bad" ] && return 0
+    [ $SECONDS -ge $deadline ] && { echo "$bad"; fail=1; return 1; }
+    sleep 0.2
+  done
 }
-# The small game folder has no title pictures: the client area shows the black back buffer.
-check $((192 + 120)) $((144 + 100)) "#000000"
-check $((192 + 639)) $((144 + 479)) "#000000"
-check 191 143 "#404040"                          # the one-pixel border
-check 832 624 "#404040"                          # its far corner
-check 190 142 "#000000"                          # outside the window
-# Alt+Enter: full screen, the 640x480 picture scaled to the 1024x768 screen; again: back in
-# the centred window.
+# The 642x482 window is centred on the 1024x768 screen: client (0,0) is at (192,144).
+# The small game folder has no title pictures: the client area shows the black back buffer,
+# inside the one-pixel border.
+expect $((192 + 120)) $((144 + 100)) "#000000" \
+       $((192 + 639)) $((144 + 479)) "#000000" \
+       191 143 "#404040" \
+       832 624 "#404040" \
+       190 142 "#000000"
+# Alt+Enter: full screen, the 640x480 picture scaled to the 1024x768 screen (no frame is left);
+# again: back in the centred window.
 if command -v xdotool >/dev/null; then
   xdotool mousemove 400 300
   xdotool key alt+Return
-  sleep 1
-  import -window root "$work/screen.png"
-  # The picture covers the whole screen: no frame is left.
-  check 191 143 "#000000"
-  check 832 624 "#000000"
-  check 1023 767 "#000000"
+  expect 191 143 "#000000" 832 624 "#000000" 1023 767 "#000000"
   xdotool key alt+Return
-  sleep 1
-  import -window root "$work/screen.png"
-  check $((192 + 120)) $((144 + 100)) "#000000"
-  check 191 143 "#404040"
-  check 190 142 "#000000"
+  expect $((192 + 120)) $((144 + 100)) "#000000" 191 143 "#404040" 190 142 "#000000"
   # A left-button drag by more than 20 pixels moves the window with the pointer.
   xdotool mousemove 400 300 mousedown 1
   sleep 0.3
@@ -59,15 +66,12 @@ if command -v xdotool >/dev/null; then
   xdotool mousemove 480 340
   sleep 0.3
   xdotool mouseup 1
-  sleep 0.5
-  import -window root "$work/screen.png"
-  check $((191 + 50)) $((143 + 40)) "#404040"    # the frame's corner, 50 right and 40 down
-  check 191 143 "#000000"
+  expect $((191 + 50)) $((143 + 40)) "#404040" 191 143 "#000000"  # the frame's corner moved 50 right, 40 down
 else
   echo "no xdotool: full-screen switching and dragging not checked"
 fi
 kill -TERM "$gpid"
-for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 200); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$gpid" 2>/dev/null; then echo "the program did not close"; kill -9 "$gpid"; exit 1; fi
 wait "$gpid"; rc=$?
 [ "$rc" = 0 ] || { echo "exit status $rc"; cat "$work/out.log"; fail=1; }
