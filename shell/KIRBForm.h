@@ -8,6 +8,8 @@
 //                 program's entry and its shutdown
 //   window.cpp    creation and destruction, paint, size, mouse, keys, idle, system keys, close
 //   messages.cpp  the custom message handlers
+//   story.cpp     the story steps: the step table, its scripts, battles and the ending
+//   story_sequences.cpp  the movies and the episode's closing sequence
 //   handover.cpp  the hand-over points to the story steps, the title and its menus, the save
 //                 files and the battle, which are built on their own
 #pragma once
@@ -27,6 +29,7 @@ class TDDSD;
 class TDDSDCtrl;
 class TDoEvent;
 class TKirobanto;
+class MoviePlayer;
 
 // ---------------------------------------------------------------------------------------------
 // The options block: "BASIC.DAR", kept in memory for the whole run, read at start and written
@@ -113,6 +116,15 @@ class TKIRBForm : public WindowHandler {
   void UMPlayBGM(intptr_t wParam, intptr_t lParam);
   void UMPlaySE(intptr_t wParam, intptr_t lParam);
 
+  // The story steps (story*.cpp); UMAdvanceStory, MovieNotify and StopMovie are theirs too.
+  static constexpr int32_t kStoryStepCount = 29;
+  void PlayMovie(const std::string& fileName);
+  void ShowEpisodeTitle();
+  void ShowSponsorCard();
+  void PlayStaffRoll();
+  void ShowNextEpisodePreview();
+  void ClearStoryVars();
+
   // Handed over to the pieces built on their own (handover.cpp).
   void UMTitle();
   void UMAdvanceStory(intptr_t wParam, intptr_t lParam);
@@ -155,6 +167,7 @@ class TKIRBForm : public WindowHandler {
   std::unique_ptr<TDoEvent> Event;
   TKirobanto* Battle = nullptr;
   std::unique_ptr<TDDSDCtrl> Sound;
+  std::unique_ptr<MoviePlayer> Movie;
   int32_t Step = 0;
   uint8_t Mode = gmIdle;
 

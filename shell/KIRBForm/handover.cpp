@@ -27,11 +27,6 @@ int32_t TKIRBForm::RunSystemMenu() {
 }
 void TKIRBForm::RunSettingsMenu() { HandOver("TKIRBForm.RunSettingsMenu"); }
 
-// The story steps and the movies.
-void TKIRBForm::UMAdvanceStory(intptr_t, intptr_t) { HandOver("TKIRBForm.UMAdvanceStory"); }
-void TKIRBForm::MovieNotify() { HandOver("TKIRBForm.MovieNotify"); }
-void TKIRBForm::StopMovie() { HandOver("TKIRBForm.StopMovie"); }
-
 // The save files.
 void TKIRBForm::UMSaveStory() { HandOver("TKIRBForm.UMSaveStory"); }
 void TKIRBForm::UMSaveBattle() { HandOver("TKIRBForm.UMSaveBattle"); }
