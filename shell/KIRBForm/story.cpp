@@ -91,12 +91,6 @@ Ending ChooseEnding() {
   return {"V-ed04", 90};
 }
 
-std::string Resolved(const std::string& relName) {
-  std::string full;
-  ResolveDataFile(relName, full);
-  return full;
-}
-
 }  // namespace
 
 void TKIRBForm::ClearStoryVars() {
@@ -147,7 +141,9 @@ void RunEnding(TKIRBForm& f) {
   f.PlayMovie("DATA\\Ending.mpg");
   // A missing movie has asked the program to end: nothing more is shown.
   if (f.App.terminated()) return;
-  PlayBGM(f.Sound.get(), Resolved("Data\\BGM\\EM05.dat"), true);
+  std::string music;
+  ResolveDataFile("Data\\BGM\\EM05.dat", music);
+  PlayBGM(f.Sound.get(), music, true);
   WaitRelease(true, true, false);
   const Ending e = ChooseEnding();
   const std::string name = e.picture;

@@ -148,7 +148,7 @@ class Story : public ShellTest {
   void start(const std::map<std::string, std::vector<uint8_t>>& scripts = {}) {
     if (watch_) h.app().removeFrameTask(watch_);
     watch_ = 0;
-    clicks_.clear();
+    actions_.clear();
     seen.clear();
     CurrentBGMName.clear();
     testkit::NafWriter scenario;
@@ -166,7 +166,13 @@ class Story : public ShellTest {
   }
 
   // A click `afterMs` after the picture first shows.
-  void clickOn(const std::string& name, uint64_t afterMs = 300) { clicks_[name] = afterMs; }
+  void clickOn(const std::string& name, uint64_t afterMs = 300) {
+    onSeen(name, afterMs, [this] { h.backend().clickAt(h.now(), MouseButton::Left, 10, 10); });
+  }
+  // Something done `afterMs` after the picture first shows.
+  void onSeen(const std::string& name, uint64_t afterMs, std::function<void()> action) {
+    actions_.emplace(name, Action{afterMs, std::move(action)});
+  }
 
   // The names seen, in order, without repeats of the one before, without "" and without the
   // black that every sequence starts from.
@@ -258,15 +264,17 @@ class Story : public ShellTest {
     const bool newName = seen.empty() || seen.back().name != name;
     seen.push_back(now);
     if (!newName) return;
-    auto c = clicks_.find(name);
-    if (c != clicks_.end()) {
-      h.backend().clickAt(h.now() + c->second, MouseButton::Left, 10, 10);
-      clicks_.erase(c);
-    }
+    const auto [from, to] = actions_.equal_range(name);
+    for (auto a = from; a != to; ++a) h.backend().taskAt(h.now() + a->second.afterMs, a->second.action);
+    actions_.erase(from, to);
   }
 
+  struct Action {
+    uint64_t afterMs;
+    std::function<void()> action;
+  };
   uint64_t watch_ = 0;
-  std::map<std::string, uint64_t> clicks_;
+  std::multimap<std::string, Action> actions_;
 };
 
 TEST_F(Story, OpeningPlaysTheMovieShowsTheSponsorStartsTheGameAndChainsToTheFirstBattle) {
@@ -499,6 +507,51 @@ TEST_F(Story, ClicksCutEachSequenceOfTheBreakShort) {
   EXPECT_LT(title->ms - roll->ms, 2000u + 2 * kStaffRollFrameMs + 1500);
   EXPECT_LT(h.now() - t0, 12000u);
   EXPECT_EQ(StoryVars[60], 200);
+}
+
+TEST_F(Story, OnlyTheSixthEpisodesScriptLeavesTheMusicOnWhenItDoesNotEndNormally) {
+  struct Case {
+    int32_t step;
+    const char* script;
+    uint8_t stopCode;  // 0: the script goes to the title; else asked for while it pauses
+    bool musicPlays;
+    uint8_t mode;
+    size_t loads;
+  } cases[] = {{3, "EV200", 0, false, gmIdle, 0},
+               {17, "EV600", 0, true, gmIdle, 0},
+               {17, "EV600", erLoadPicked, true, gmStory, 1},
+               {17, "EV600", erStopped, true, gmIdle, 0},
+               {3, "EV200", erLoadPicked, false, gmStory, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.step << " " << int{c.stopCode});
+    stop();
+    // The script starts music 1, lets it come in, then pauses or goes to the title.
+    ScriptAssembler a;
+    a.op(170).V(1).V(1);
+    a.op(kOpPause).V(c.stopCode ? 5000 : 100);
+    a.op(kOpEndToTitle).V(0);
+    start({{c.script, a.finish()}});
+    form->Step = c.step;
+    LastSlot = 3;
+    clickOn("StaffRoll", 100);
+    clickOn("YokokuTTL");
+    clickOn("StartTTL");
+    clickOn("Zorida");
+    if (c.stopCode) {
+      const uint8_t code = c.stopCode;
+      onSeen("Zorida", 3000, [this, code] { form->Event->RequestStop(code); });
+    }
+    advanceSent();
+    EXPECT_EQ(CurrentBGMName, AppDir + BGMTable[0]);
+    EXPECT_EQ(form->Sound->StreamOpen.load(), c.musicPlays);
+    EXPECT_EQ(form->Mode, c.mode);
+    std::vector<Received> posted = takePosted();
+    std::erase_if(posted, [](const Received& r) { return r.msg != UM_LOAD_SLOT; });
+    ASSERT_EQ(posted.size(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(posted[0].wParam, 3);
+    }
+  }
 }
 
 TEST_F(Story, ThePreviewOfEachBreakHasItsPictureAndMusic) {
