@@ -11,8 +11,10 @@
 //   title.cpp     the title sequence and its menu, the in-scene system menu
 //   settings.cpp  the settings menu
 //   gallery.cpp   the picture gallery and the scene replay
-//   handover.cpp  the hand-over points to the story steps, the save files and the battle,
-//                 which are built on their own
+//   story.cpp     the story steps: the step table, its scripts, battles and the ending
+//   story_sequences.cpp  the movies and the episode's closing sequence
+//   handover.cpp  the hand-over points to the save files and the battle, which are
+//                 built on their own
 #pragma once
 #include <array>
 #include <cstdint>
@@ -30,6 +32,7 @@ class TDDSD;
 class TDDSDCtrl;
 class TDoEvent;
 class TKirobanto;
+class MoviePlayer;
 
 // ---------------------------------------------------------------------------------------------
 // The options block: "BASIC.DAR", kept in memory for the whole run, read at start and written
@@ -116,6 +119,18 @@ class TKIRBForm : public WindowHandler {
   void UMPlayBGM(intptr_t wParam, intptr_t lParam);
   void UMPlaySE(intptr_t wParam, intptr_t lParam);
 
+  // The story steps (story*.cpp).
+  static constexpr int32_t kStoryStepCount = 29;
+  void UMAdvanceStory(intptr_t wParam, intptr_t lParam);
+  void PlayMovie(const std::string& fileName);
+  void MovieNotify();
+  void StopMovie();
+  void ShowEpisodeTitle();
+  void ShowSponsorCard();
+  void PlayStaffRoll();
+  void ShowNextEpisodePreview();
+  void ClearStoryVars();
+
   // The title and the screens it leads to (title.cpp, settings.cpp, gallery.cpp).
   void UMTitle();
   int32_t RunSystemMenu();
@@ -131,15 +146,12 @@ class TKIRBForm : public WindowHandler {
   static bool LogoShown;
 
   // Handed over to the pieces built on their own (handover.cpp).
-  void UMAdvanceStory(intptr_t wParam, intptr_t lParam);
   void UMSaveStory();
   void UMSaveBattle();
   void UMLoadSlot(intptr_t wParam, intptr_t lParam);
   int32_t RunLoadMenu();
   bool HasSaveData(int32_t slot);
   void ShowSaveMenuResult();
-  void MovieNotify();
-  void StopMovie();
   void FreeBattle();
 
   // WindowHandler: the platform's events reach the form's handlers here.
@@ -169,6 +181,7 @@ class TKIRBForm : public WindowHandler {
   std::unique_ptr<TDoEvent> Event;
   TKirobanto* Battle = nullptr;
   std::unique_ptr<TDDSDCtrl> Sound;
+  std::unique_ptr<MoviePlayer> Movie;
   int32_t Step = 0;
   uint8_t Mode = gmIdle;
 

@@ -1,5 +1,5 @@
-// Hand-over points: the routines of the story steps, the save files and the battle are built
-// as pieces of their own. Until each arrives, its entry here logs one line and does nothing
+// Hand-over points: the routines of the save files and the battle are built as pieces of
+// their own. Until each arrives, its entry here logs one line and does nothing
 // else, so the window around it runs for real.
 #include <cstdio>
 
@@ -13,11 +13,6 @@ namespace {
 void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not built yet\n", routine); }
 
 }  // namespace
-
-// The story steps and the movies.
-void TKIRBForm::UMAdvanceStory(intptr_t, intptr_t) { HandOver("TKIRBForm.UMAdvanceStory"); }
-void TKIRBForm::MovieNotify() { HandOver("TKIRBForm.MovieNotify"); }
-void TKIRBForm::StopMovie() { HandOver("TKIRBForm.StopMovie"); }
 
 // The save files.
 void TKIRBForm::UMSaveStory() { HandOver("TKIRBForm.UMSaveStory"); }

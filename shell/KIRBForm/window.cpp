@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "platform/Keys.h"
+#include "platform/Movie.h"
 #include "platform/Paths.h"
 #include "presentation/FontEx.h"
 #include "presentation/MenuUtility.h"
@@ -45,6 +46,9 @@ void TKIRBForm::FormCreate() {
   DDSD1->DebugOption = 0;
   DDSD1->StickyFocus = false;
   DDSD1->Loaded();
+  // The movie player: it tells the window when a movie has ended or been stopped.
+  Movie = std::make_unique<MoviePlayer>(App);
+  Movie->setNotify([this] { MovieNotify(); });
 
   Mode = gmIdle;
   Sound = std::make_unique<TDDSDCtrl>(&App, DDSD1.get(), true, "", 44100, true, 16, 88200);
@@ -128,6 +132,7 @@ void TKIRBForm::FormDestroy() {
   BackBuffer.reset();
   delete MainFont;
   MainFont = nullptr;
+  Movie.reset();
   DDSD1.reset();
 }
 
