@@ -32,21 +32,6 @@ void TKIRBForm::UMAdvanceStory(intptr_t, intptr_t) { HandOver("TKIRBForm.UMAdvan
 void TKIRBForm::MovieNotify() { HandOver("TKIRBForm.MovieNotify"); }
 void TKIRBForm::StopMovie() { HandOver("TKIRBForm.StopMovie"); }
 
-// The save files.
-void TKIRBForm::UMSaveStory() { HandOver("TKIRBForm.UMSaveStory"); }
-void TKIRBForm::UMSaveBattle() { HandOver("TKIRBForm.UMSaveBattle"); }
-void TKIRBForm::UMLoadSlot(intptr_t, intptr_t) { HandOver("TKIRBForm.UMLoadSlot"); }
-int32_t TKIRBForm::RunLoadMenu() {
-  HandOver("TKIRBForm.RunLoadMenu");
-  LastSlot = -1;
-  return -1;
-}
-bool TKIRBForm::HasSaveData(int32_t) {
-  HandOver("TKIRBForm.HasSaveData");
-  return false;
-}
-void TKIRBForm::ShowSaveMenuResult() { HandOver("TKIRBForm.ShowSaveMenuResult"); }
-
 // The message window's end of page belongs to the script engine's message group. This weak
 // stand-in gives way to that group's definition as soon as it is linked in; drop it then.
 __attribute__((weak)) void TDoEvent::EndPage(bool) { HandOver("TDoEvent.EndPage"); }
@@ -59,5 +44,11 @@ void TKIRBForm::FreeBattle() {
 void StartBattle(TKirobanto&) { HandOver("TKirobanto.StartBattle"); }
 void BattleStep(TKirobanto&) { HandOver("TKirobanto.BattleStep"); }
 void ShowHoverInfo(TKirobanto&, int32_t, int32_t) { HandOver("TKirobanto.ShowHoverInfo"); }
+TKirobanto* CreateBattle(int32_t) {
+  HandOver("TKirobanto.Create");
+  return nullptr;
+}
+// A battle slot's header is written by the shell (saves.cpp); the block behind it is the battle's.
+void WriteBattleSaveBlock(const TKirobanto&, int32_t) { HandOver("BattleSaveBlock"); }
 
 }  // namespace kiro
