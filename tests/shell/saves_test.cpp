@@ -652,6 +652,18 @@ TEST_F(Saves, TheMenusDrawTheirPicturesAndGiveTheSceneBack) {
   EXPECT_TRUE(sameAsScene());
 }
 
+TEST_F(Saves, ASlotPickedInTheScriptsLoadMenuStopsTheScript) {
+  writeSequence(SequenceImage({{4, HeaderImage(1, {2003, 3, 5, 9, 7, 4}, 10)}}));
+  TKIRBForm& f = create();
+  // An empty slot cannot be picked: the click on slot 3 does nothing, the one on 4 chooses.
+  const TPoint empty = OverSlot(3);
+  h.backend().clickAt(h.now() + 200, MouseButton::Left, empty.X, empty.Y);
+  pickLater(4);
+  h.app().send(UM_LOAD_MENU, 0, 0);
+  EXPECT_EQ(LastSlot, 4);
+  EXPECT_EQ(f.Event->StopCode, erLoadPicked);
+}
+
 TEST_F(Saves, TheOptionsFileGoesBackAsItWasRead) {
   // Every byte distinct from its neighbours; the four switches of the window left off.
   std::string block(kOptionsBlockSize, '\0');
