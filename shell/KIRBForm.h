@@ -13,8 +13,8 @@
 //   gallery.cpp   the picture gallery and the scene replay
 //   story.cpp     the story steps: the step table, its scripts, battles and the ending
 //   story_sequences.cpp  the movies and the episode's closing sequence
-//   handover.cpp  the hand-over points to the save files and the battle, which are
-//                 built on their own
+//   saves.cpp     the save slots: their labels, the load and save menus, saving and loading
+//   handover.cpp  the hand-over points to the battle, which is built on its own
 #pragma once
 #include <array>
 #include <cstdint>
@@ -52,6 +52,25 @@ std::string OptionsFileName();
 
 // The slot chosen in the last load or save menu, -1 when that menu was cancelled.
 extern int32_t LastSlot;
+
+// ---------------------------------------------------------------------------------------------
+// The save slots: "SEQUENCE.DAR" beside the program, 34 slots of 200000 bytes at slot x 200000,
+// little-endian words at fixed offsets. Every slot starts with the common header (kind, date,
+// story step, ScriptVars, StoryVars, PartyStatus); the kind's own block follows it.
+
+constexpr int32_t kSaveSlotCount = 34;
+constexpr int32_t kSaveSlotSize = 200000;
+constexpr int32_t kSlotHeaderSize = 21028;  // where a kind's block starts
+enum : int32_t { skEmpty = 0, skStory = 1, skBattle = 2 };
+// The file name of the slots: AppDir + "SEQUENCE.DAR".
+std::string SequenceFileName();
+// False outside 0..33; otherwise whether the slot's kind reads non-zero (a kind that cannot be
+// read, the file missing or ending before it, is 0).
+bool SlotHasData(int32_t slot);
+// The episode of each story step 0..27, as the slot labels show it.
+extern const std::array<int32_t, 28> EpisodeOfStep;
+// The slot's label in the load and save menus, read from the slot itself.
+std::string SlotLabel(int32_t slot);
 
 // ---------------------------------------------------------------------------------------------
 // The shell unit: its start seeds the random generator and opens the eight archives, each
@@ -145,13 +164,16 @@ class TKIRBForm : public WindowHandler {
   // The maker's logo opens the first title of a run only.
   static bool LogoShown;
 
-  // Handed over to the pieces built on their own (handover.cpp).
+  // The save slots (saves.cpp).
   void UMSaveStory();
   void UMSaveBattle();
   void UMLoadSlot(intptr_t wParam, intptr_t lParam);
   int32_t RunLoadMenu();
+  int32_t RunSaveMenu();
   bool HasSaveData(int32_t slot);
   void ShowSaveMenuResult();
+
+  // Handed over to the battle, built on its own (handover.cpp).
   void FreeBattle();
 
   // WindowHandler: the platform's events reach the form's handlers here.
@@ -195,6 +217,11 @@ class TKIRBForm : public WindowHandler {
 void StartBattle(TKirobanto& battle);
 void BattleStep(TKirobanto& battle);
 void ShowHoverInfo(TKirobanto& battle, int32_t x, int32_t y);
+// TKirobanto.Create(Number): a new battle (1..10) or the resume of slot Number - 32; null when
+// no battle could be made.
+TKirobanto* CreateBattle(int32_t number);
+// Writes the battle's own block of a battle slot, behind the common header the shell wrote.
+void WriteBattleSaveBlock(const TKirobanto& battle, int32_t slot);
 
 // The one main window while it exists.
 extern TKIRBForm* KIRBForm;

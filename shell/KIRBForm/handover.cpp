@@ -1,6 +1,5 @@
-// Hand-over points: the routines of the save files and the battle are built as pieces of
-// their own. Until each arrives, its entry here logs one line and does nothing
-// else, so the window around it runs for real.
+// Hand-over points: the battle is built as a piece of its own. Until it arrives, each entry
+// here logs one line and does nothing else, so the window around it runs for real.
 #include <cstdio>
 
 #include "script/EventerII.h"
@@ -14,21 +13,6 @@ void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not bu
 
 }  // namespace
 
-// The save files.
-void TKIRBForm::UMSaveStory() { HandOver("TKIRBForm.UMSaveStory"); }
-void TKIRBForm::UMSaveBattle() { HandOver("TKIRBForm.UMSaveBattle"); }
-void TKIRBForm::UMLoadSlot(intptr_t, intptr_t) { HandOver("TKIRBForm.UMLoadSlot"); }
-int32_t TKIRBForm::RunLoadMenu() {
-  HandOver("TKIRBForm.RunLoadMenu");
-  LastSlot = -1;
-  return -1;
-}
-bool TKIRBForm::HasSaveData(int32_t) {
-  HandOver("TKIRBForm.HasSaveData");
-  return false;
-}
-void TKIRBForm::ShowSaveMenuResult() { HandOver("TKIRBForm.ShowSaveMenuResult"); }
-
 // The battle. No battle is made before the battle is built, so Battle stays none.
 void TKIRBForm::FreeBattle() {
   if (Battle) HandOver("TKIRBForm.FreeBattle");
@@ -37,5 +21,11 @@ void TKIRBForm::FreeBattle() {
 void StartBattle(TKirobanto&) { HandOver("TKirobanto.StartBattle"); }
 void BattleStep(TKirobanto&) { HandOver("TKirobanto.BattleStep"); }
 void ShowHoverInfo(TKirobanto&, int32_t, int32_t) { HandOver("TKirobanto.ShowHoverInfo"); }
+TKirobanto* CreateBattle(int32_t) {
+  HandOver("TKirobanto.Create");
+  return nullptr;
+}
+// A battle slot's header is written by the shell (saves.cpp); the block behind it is the battle's.
+void WriteBattleSaveBlock(const TKirobanto&, int32_t) { HandOver("BattleSaveBlock"); }
 
 }  // namespace kiro

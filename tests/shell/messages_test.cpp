@@ -177,6 +177,8 @@ TEST_F(Messages, GameOverShowsItsPictureUntilAClickThenBlackAndTheTitleMusic) {
 }
 
 TEST_F(Messages, MenusHandedOverLeaveTheScriptRunning) {
+  // The load menu, cancelled with the right button.
+  h.backend().clickAt(h.now() + 300, MouseButton::Right, 320, 470);
   h.app().send(UM_LOAD_MENU, 0, 0);
   // The system menu cancelled.
   h.backend().clickAt(h.now() + 300, MouseButton::Right, 5, 5);
