@@ -553,14 +553,14 @@ TEST_F(Saves, AStorySlotResumesItsScriptAtTheSavedPoint) {
         LastSlot = 9;
         f.Event->RequestStop(erLoadPicked);
       });
-    spy->received.clear();
     f.UMLoadSlot(6, 0);
     EXPECT_EQ(f.Mode, c.mode);
     EXPECT_EQ(ScriptVars[100], c.ranResume ? 77 : StorySlot::ScriptVar(s.scriptSeed, 100));
-    pump();
     EXPECT_EQ(f.Step, 10);
+    // What the load asks of the story and of itself is only caught here, not run.
+    const std::vector<Received> queued = takePosted();
     const auto posted = [&](uint32_t msg, intptr_t w, intptr_t l) {
-      return std::any_of(spy->received.begin(), spy->received.end(),
+      return std::any_of(queued.begin(), queued.end(),
                          [&](const Received& r) { return r.msg == msg && r.wParam == w && r.lParam == l; });
     };
     EXPECT_EQ(posted(UM_ADVANCE_STORY, 1, 256), c.advance);

@@ -104,6 +104,20 @@ class ShellTest : public ::testing::Test {
     h.app().run();
   }
   void pump() { h.app().processMessages(); }
+  // The messages waiting in the queue, taken without handling them.
+  std::vector<Received> takePosted() {
+    struct Catcher : WindowHandler {
+      intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
+        got.push_back(Received{msg, w, l});
+        return 0;
+      }
+      std::vector<Received> got;
+    } catcher;
+    h.app().setHandler(&catcher);
+    pump();
+    h.app().setHandler(spy.get());
+    return catcher.got;
+  }
   std::string options() const { return dir.read("BASIC.DAR"); }
   void writeOptions(int32_t offset, int32_t value) {
     std::vector<uint8_t> block(kOptionsBlockSize, 0);

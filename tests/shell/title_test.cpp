@@ -163,20 +163,6 @@ class Title : public ShellTest {
     ResolveDataFile("Data\\BGM\\EM01.dat", m);
     return m;
   }
-  // The messages waiting in the queue, taken without handling them.
-  std::vector<Received> takePosted() {
-    struct Catcher : WindowHandler {
-      intptr_t message(uint32_t msg, intptr_t w, intptr_t l) override {
-        got.push_back(Received{msg, w, l});
-        return 0;
-      }
-      std::vector<Received> got;
-    } catcher;
-    h.app().setHandler(&catcher);
-    pump();
-    h.app().setHandler(spy.get());
-    return catcher.got;
-  }
   bool playing(int32_t channel) {
     TDDSDChannel* c = form->Sound->ChannelOf(channel);
     return c && (c->GetStatus() & 1) != 0;
