@@ -1,7 +1,9 @@
-// Hand-over points: the battle is built as a piece of its own. Until it arrives, each entry
-// here logs one line and does nothing else, so the window around it runs for real.
+// Hand-over points: the battle's start, ticks, hover display and save block are built as a
+// piece of their own. Until they arrive, each entry here logs one line and does nothing else,
+// so the window around it runs for real.
 #include <cstdio>
 
+#include "battle/Kirobanto.h"
 #include "script/EventerII.h"
 #include "shell/KIRBForm.h"
 
@@ -13,18 +15,17 @@ void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not bu
 
 }  // namespace
 
-// The battle. No battle is made before the battle is built, so Battle stays none.
+// The battle object itself exists: making and freeing it are real (freeing runs the battle's
+// own end, which keeps the heroes' rows). Starting it, its ticks, the hover display and its
+// save block are the battle's to build.
 void TKIRBForm::FreeBattle() {
-  if (Battle) HandOver("TKIRBForm.FreeBattle");
+  delete Battle;
   Battle = nullptr;
 }
+TKirobanto* CreateBattle(int32_t number) { return new TKirobanto(number); }
 void StartBattle(TKirobanto&) { HandOver("TKirobanto.StartBattle"); }
 void BattleStep(TKirobanto&) { HandOver("TKirobanto.BattleStep"); }
 void ShowHoverInfo(TKirobanto&, int32_t, int32_t) { HandOver("TKirobanto.ShowHoverInfo"); }
-TKirobanto* CreateBattle(int32_t) {
-  HandOver("TKirobanto.Create");
-  return nullptr;
-}
 // A battle slot's header is written by the shell (saves.cpp); the block behind it is the battle's.
 void WriteBattleSaveBlock(const TKirobanto&, int32_t) { HandOver("BattleSaveBlock"); }
 

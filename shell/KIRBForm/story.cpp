@@ -118,13 +118,12 @@ void RunStory(TKIRBForm& f, const char* name, bool stopMusic = true) {
 }
 
 void FreeStoryBattle(TKIRBForm& f) {
-  delete f.Battle;
-  f.Battle = nullptr;
+  f.FreeBattle();
   f.Mode = gmStory;
 }
 
 void StartStoryBattle(TKIRBForm& f, int32_t n) {
-  f.Battle = new TKirobanto(n);
+  f.Battle = CreateBattle(n);
   f.App.post(UM_START_BATTLE, n, 0);
 }
 

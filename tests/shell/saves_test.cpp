@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/Kirobanto.h"
 #include "core/Messages.h"
 #include "presentation/MenuUtility.h"
 #include "script/EventerII.h"
@@ -580,12 +581,11 @@ TEST_F(Saves, ABattleSaveWritesTheCommonHeaderWithKindTwo) {
   Wait(400, true);
   EXPECT_EQ(spy->count(UM_UI_SOUND), 0u);
   EXPECT_FALSE(FileExistsNotDir(SequenceFileName()));
-  // The battle itself is not in this program yet: a stand-in that is never looked into.
-  alignas(64) static unsigned char standIn[64];
-  f.Battle = reinterpret_cast<TKirobanto*>(standIn);
+  // A battle of its own (its block behind the header is the battle's to write).
+  f.Battle = CreateBattle(1);
   pickLater(33);
   f.UMSaveBattle();
-  f.Battle = nullptr;
+  f.FreeBattle();
   const std::string file = sequence();
   ASSERT_GE(file.size(), 33 * kSlot + 21028);
   const std::string header = file.substr(33 * kSlot, 21028);
@@ -595,12 +595,14 @@ TEST_F(Saves, ABattleSaveWritesTheCommonHeaderWithKindTwo) {
   std::copy(std::begin(date), std::end(date), want.date);
   EXPECT_TRUE(header == want.image().substr(0, 21028));
   EXPECT_EQ(SlotLabel(33), "SLG-26/12/19 23:59:58=4" + kEpisode);
-  // A battle slot loads no story: the battle is not there to take it, so the title comes back.
+  // A battle slot loads no story: it makes the battle that resumes slot 33 and hands over to it.
   ClearScene(f);
   f.UMLoadSlot(33, 0);
-  EXPECT_EQ(f.Mode, gmIdle);
-  EXPECT_EQ(f.Battle, nullptr);
+  EXPECT_EQ(f.Mode, gmBattle);
+  ASSERT_NE(f.Battle, nullptr);
+  EXPECT_EQ(f.Battle->BattleNo, 33 + 32);
   EXPECT_EQ(EventInfo.NameTag.str(), "KEPT");
+  f.FreeBattle();
 }
 
 TEST_F(Saves, TheMenusDrawTheirPicturesAndGiveTheSceneBack) {
