@@ -262,7 +262,7 @@ bool ParseComposition(const uint8_t* data, size_t size, TComposition& out);
 // The bits of a stage value.
 namespace stagevalue {
 constexpr uint32_t kAbsent = 1u << 29;   // joins later through a stage event
-constexpr uint32_t kSpecial = 1u << 30;  // enemy: boss from class 40 on, else special enemy
+constexpr uint32_t kElite = 1u << 30;  // enemy: boss from class 40 on, else elite enemy
 constexpr uint32_t Low(uint32_t v) { return v & 0xFF; }  // slot of a player-side line, class of an enemy
 constexpr int32_t UnitId(uint32_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
 constexpr int32_t Tag2(uint32_t v) { return static_cast<int32_t>((v >> 16) & 0xFF); }

@@ -30,7 +30,7 @@ std::vector<uint8_t> BuildStage(const std::string& name) {
     c.title = "demo stage 1";
     // Heroes 0 and 1 on the right bank.
     c.player(15, 6, testkit::PlayerValue(0, 0)).player(15, 8, testkit::PlayerValue(1, 1));
-    // Class 8 (an ordinary enemy) twice, and a boss of class 40 marked special.
+    // Class 8 (an ordinary enemy) twice, and a boss of class 40 marked elite.
     c.enemy(3, 5, testkit::EnemyValue(8, 8)).enemy(3, 9, testkit::EnemyValue(8, 9));
     c.enemy(2, 7, testkit::EnemyValue(40, 10, 0, 0, true));
     return c.bytes();

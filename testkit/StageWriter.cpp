@@ -18,9 +18,9 @@ uint32_t PlayerValue(int32_t slot, int32_t unitId, int32_t tag2, bool absent) {
          (static_cast<uint32_t>(tag2) & 0xFF) << 16 | (absent ? 1u << 29 : 0u);
 }
 
-uint32_t EnemyValue(int32_t classId, int32_t unitId, int32_t tag2, int32_t aiType, bool special, bool absent) {
+uint32_t EnemyValue(int32_t classId, int32_t unitId, int32_t tag2, int32_t aiType, bool elite, bool absent) {
   return PlayerValue(classId, unitId, tag2, absent) | (static_cast<uint32_t>(aiType) & 0x0F) << 24 |
-         (special ? 1u << 30 : 0u);
+         (elite ? 1u << 30 : 0u);
 }
 
 CompositionWriter& CompositionWriter::raw(Section section, std::string text) {

@@ -24,8 +24,8 @@ std::vector<uint8_t> AttributeFile(int32_t width, int32_t height, const std::fun
 // absent bit 29.
 uint32_t PlayerValue(int32_t slot, int32_t unitId, int32_t tag2 = 0, bool absent = false);
 // The value of an enemy line: class, unit number, Tag2, AI type in bits 24..27, the absent bit
-// 29 and the special bit 30.
-uint32_t EnemyValue(int32_t classId, int32_t unitId, int32_t tag2 = 0, int32_t aiType = 0, bool special = false,
+// 29 and the elite bit 30.
+uint32_t EnemyValue(int32_t classId, int32_t unitId, int32_t tag2 = 0, int32_t aiType = 0, bool elite = false,
                     bool absent = false);
 
 class CompositionWriter {

@@ -261,7 +261,7 @@ bool TKirobanto::PlaceComposition(const TComposition& c, bool resume) {
       u.X = e.X;
       u.Y = e.Y;
       u.AIType = stagevalue::AIType(e.Value);
-      if (e.Value & stagevalue::kSpecial)
+      if (e.Value & stagevalue::kElite)
         u.Kind = cls >= 40 ? kKindBoss : kKindEliteEnemy;
       else
         u.Kind = u.Tag2 != 0 ? kKindTaggedEnemy : kKindEnemy;

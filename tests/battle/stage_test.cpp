@@ -126,7 +126,7 @@ TEST_F(StageTest, LoadsUnitsObjectsAndGrids) {
   c.player(1, 1, PlayerValue(9, 9));  // slot 9: no player-side slot, skipped
   c.enemy(1, 2, EnemyValue(8, 8, 0, 2));
   c.enemy(1, 4, EnemyValue(8, 9, 5, 1));           // tagged
-  c.enemy(2, 1, EnemyValue(20, 10, 0, 0, true));   // special below class 40
+  c.enemy(2, 1, EnemyValue(20, 10, 0, 0, true));   // elite: below class 40
   c.enemy(3, 3, EnemyValue(40, 11, 0, 15, true));  // boss
   c.enemy(4, 5, EnemyValue(36, 12, 0, 0, false, true));  // absent, still in the unit grid
   install(c);
