@@ -22,6 +22,8 @@
 //   panels_status.cpp     the status window and its weapon list
 //   panels_turnstrip.cpp  the strip of the units acting at the coming ticks
 //   panels_briefing.cpp   the briefing screen that opens a new battle
+//   stage.cpp    the stage files: map, attribute words, composition; the unit set-up
+//   save.cpp     the battle block of a save slot: writing it, and reading it for a resume
 #pragma once
 #include <array>
 #include <cstddef>
@@ -217,6 +219,93 @@ struct TSpriteCacheEntry {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Stage files
+
+// The attribute file: a 16-byte header the battle does not read, then W x H little-endian words
+// column by column (X outer, Y inner).
+constexpr int32_t kAttributeHeaderSize = 16;
+
+// One line of a composition file, split as comma text into at most three fields.
+struct TStageLine {
+  std::array<std::string, 3> f;
+};
+
+// The bytes of a composition file, read line by line.
+class TStageText {
+ public:
+  TStageText(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return pos_ >= size_; }
+
+ private:
+  friend bool ReadStageLine(TStageText& text, TStageLine& line);
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// Clears the fields and reads the next line: the bytes before a CR (13), the byte after the CR
+// dropped; the end of the data also ends a line. The line is split at commas (a field may be
+// double-quoted, "" standing for one quote; blanks around a field are dropped); fields past the
+// third are not kept. False, the fields empty, when no byte was left.
+bool ReadStageLine(TStageText& text, TStageLine& line);
+
+// A unit or object line: the cell (written 0-based, stored here 1-based) and the value.
+struct TStageEntry {
+  int32_t X = 0;
+  int32_t Y = 0;
+  uint32_t Value = 0;
+};
+
+// The three sections of a composition file, in file order.
+struct TComposition {
+  std::vector<TStageEntry> Objects;
+  std::vector<TStageEntry> Players;
+  std::vector<TStageEntry> Enemies;
+};
+
+// Reads a composition file. False when a line of a section does not hold three decimal numbers
+// (a cell of 32 bits, a value of 32 bits signed or unsigned), or when the data ends before the
+// third "END".
+bool ParseComposition(const uint8_t* data, size_t size, TComposition& out);
+
+// The bits of a stage value.
+namespace stagevalue {
+constexpr uint32_t kAbsent = 1u << 29;   // joins later through a stage event
+constexpr uint32_t kElite = 1u << 30;  // enemy: boss from class 40 on, else elite enemy
+constexpr uint32_t Low(uint32_t v) { return v & 0xFF; }  // slot of a player-side line, class of an enemy
+constexpr int32_t UnitId(uint32_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
+constexpr int32_t Tag2(uint32_t v) { return static_cast<int32_t>((v >> 16) & 0xFF); }
+constexpr int32_t AIType(uint32_t v) { return static_cast<int32_t>((v >> 24) & 0x0F); }
+}  // namespace stagevalue
+
+// ---------------------------------------------------------------------------------------------
+// The battle block of a save slot (little-endian, offsets from the slot's start). The slot's
+// common header (kind, date, story step, ScriptVars, StoryVars, PartyStatus) is the shell's;
+// the battle reads it on a resume.
+
+namespace battleslot {
+constexpr int32_t kSlotSize = 200000;
+constexpr int32_t kSlotCount = 34;
+constexpr int32_t kBattleKind = 2;
+constexpr int32_t kKind = 0;
+constexpr int32_t kStep = 28;
+constexpr int32_t kScriptVars = 32;
+constexpr int32_t kStoryVars = 16416;
+constexpr int32_t kPartyStatus = 20512;
+constexpr int32_t kBattleNo = 21028;
+constexpr int32_t kPlayerTimeLine = 21032;
+constexpr int32_t kEnemyTimeLine = 91176;
+constexpr int32_t kTick = 161320;
+constexpr int32_t kLastUnit = 161324;
+constexpr int32_t kUnits = 161328;
+constexpr int32_t kScrollX = 180400;
+constexpr int32_t kBossExposed = 180404;
+constexpr int32_t kEnemyCount = 180408;
+constexpr int32_t kMusicNo = 180412;
+constexpr int32_t kEnd = 180416;  // the rest of the slot is not written
+}  // namespace battleslot
+
+// ---------------------------------------------------------------------------------------------
 // The battle
 
 class TKirobanto {
@@ -244,6 +333,45 @@ class TKirobanto {
   // Resets the records 0..LastUnit (free slot, no sprite, no class, no uses, no portrait) and
   // empties the sprite cache.
   void ClearUnits();
+
+  // The stage of a new battle: ClearUnits, BuildMap, every slot freed, then the composition
+  // file's objects and units. False when the stage cannot be used (a missing or damaged stage
+  // entry, a unit outside the map, an enemy class outside the class table, more enemies than
+  // slots 8..127); the battle must then not start.
+  bool LoadStage();
+  // The resume twin of LoadStage over a unit table read from a save: the saved units keep
+  // their records; the composition gives back their classes, sprites, portraits and cells in
+  // UnitGrid. False as LoadStage, and when a unit on the map stands outside it.
+  bool ReloadStage();
+  // The map picture, the mini-map surface, the grids, the attribute words and the move costs.
+  // False for a battle number outside 1..10, a missing or empty map picture, or a missing or
+  // short attribute entry.
+  bool BuildMap();
+  bool RebuildMap() { return BuildMap(); }
+  // The SpriteCache entry of a class: the one holding it, or the first free one, which takes
+  // the class and its sheet from the dot archive. -1 when all 32 entries hold other classes
+  // (the unit then has no sprite).
+  int32_t CacheUnitSprite(int32_t classId);
+  // The composition's objects and units applied to the map and the unit table (LoadStage and
+  // ReloadStage after their preparation). False, as those say, for units that cannot be set.
+  bool PlaceComposition(const TComposition& c, bool resume);
+  // Stats, HP, MP, barriers, uses and the empty time lines of a new battle (Tick 0,
+  // BossExposed 0). Facings and the time line entries are the caller's next steps
+  // (ChooseFacing and ScheduleUnit).
+  void InitUnits();
+
+  // The battle block written to slot 0..33 of the file, from offset 21028 to 180415: BattleNo,
+  // the time lines, Tick, LastUnit, the 128 unit records, ScrollX, BossExposed, EnemyCount,
+  // MusicNo. Nothing is written for a slot outside 0..33.
+  void WriteBattleSaveBlock(const std::string& fileName, int32_t slot) const;
+  // The resume's read of slot 0..33: the story step (into step), ScriptVars, StoryVars,
+  // PartyStatus and the battle block. Nothing changes and the result is False when the slot
+  // is outside 0..33, cannot be read whole, is not a battle slot, or holds a battle number
+  // outside 1..10, a tick outside 0..65535 or a LastUnit outside -1..127.
+  bool ReadBattleSlot(const std::string& fileName, int32_t slot, int32_t& step);
+  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot from "SEQUENCE.DAR" in
+  // AppDir, ReloadStage, and Boss found again. False when the slot or the stage cannot be used.
+  bool ResumeFromSlot(int32_t& step);
 
   // Terrain class 0..8 of the move cost: a terrain byte (bits 8..15) with exactly one set bit k
   // gives k + 1, any other gives 0.
@@ -447,5 +575,8 @@ struct TWeapon {
 extern const std::array<TWeapon, kWeaponCount> WeaponTable;
 // The row of a weapon number, or null outside 0..226.
 const TWeapon* WeaponOf(int32_t weapon);
+
+// The battle block of a save slot in "SEQUENCE.DAR" beside the program (the shell's battle save).
+void WriteBattleSaveBlock(const TKirobanto& battle, int32_t slot);
 
 }  // namespace kiro

@@ -132,4 +132,6 @@ TNAF* FindArchive(const std::string& name) {
   return nullptr;
 }
 
+std::string SequenceFileName() { return AppDir + "SEQUENCE.DAR"; }
+
 }  // namespace kiro

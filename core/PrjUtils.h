@@ -55,6 +55,10 @@ extern const std::array<std::string, kBattleCount> PrestagePictures;
 // AppDir + relName when that is a file; otherwise shows the missing-file message, asks the
 // application to end at the next turn of its message loop, and gives "".
 void ResolveDataFile(const std::string& relName, std::string& fullName);
+
+// The save slots' file beside the program: AppDir + "SEQUENCE.DAR" (the shell's story slots and
+// the battle's own block share it).
+std::string SequenceFileName();
 // The missing-file message for relName (CP932).
 std::string MissingFileMessage(const std::string& relName);
 // The first archive holding `name`, in the game's search order; null when none does.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "demo/DemoData.h"
+#include "testkit/StageWriter.h"
 
 namespace kiro::demo {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 // Terrain bytes (bits 8..15 of the word): one set bit is one terrain class; $40 and up, or the
 // low four bits 15, cannot be entered.
 constexpr uint16_t kPlain = 0x0100, kWood = 0x0200, kRoad = 0x0400, kSand = 0x0800, kRiver = 0x4000;
-
-// One line of the composition: column and row 0-based, then the value.
-std::string Line(int32_t column, int32_t row, uint32_t value) {
-  return std::to_string(column) + "," + std::to_string(row) + "," + std::to_string(value) + "\r\n";
-}
 
 }  // namespace
 
@@ -28,29 +24,16 @@ uint16_t StageAttribute(int32_t x, int32_t y) {
 }
 
 std::vector<uint8_t> BuildStage(const std::string& name) {
-  if (name == "aMap1") {
-    // A header the battle does not read, then the words column by column.
-    std::vector<uint8_t> out(16, 0);
-    for (int32_t x = 1; x <= kStageWidth; ++x)
-      for (int32_t y = 1; y <= kStageHeight; ++y) {
-        const uint16_t w = StageAttribute(x, y);
-        out.push_back(static_cast<uint8_t>(w & 0xFF));
-        out.push_back(static_cast<uint8_t>(w >> 8));
-      }
-    return out;
-  }
+  if (name == "aMap1") return testkit::AttributeFile(kStageWidth, kStageHeight, StageAttribute);
   if (name == "cMap1") {
-    std::string t = "demo stage 1\r\nSTATIC\r\nEND\r\nKIROBANTO\r\n";
-    // Heroes: slot in bits 0..7 and the unit number in bits 8..15.
-    t += Line(14, 5, 0 | 0 << 8);
-    t += Line(14, 7, 1 | 1 << 8);
-    t += "END\r\nDYNAMIC\r\n";
-    // Enemies: class 8 (an ordinary enemy) twice, and a boss of class 40 marked special (bit 30).
-    t += Line(2, 4, 8 | 8 << 8);
-    t += Line(2, 8, 8 | 9 << 8);
-    t += Line(1, 6, 40u | 10u << 8 | 1u << 30);
-    t += "END\r\n";
-    return std::vector<uint8_t>(t.begin(), t.end());
+    testkit::CompositionWriter c;
+    c.title = "demo stage 1";
+    // Heroes 0 and 1 on the right bank.
+    c.player(15, 6, testkit::PlayerValue(0, 0)).player(15, 8, testkit::PlayerValue(1, 1));
+    // Class 8 (an ordinary enemy) twice, and a boss of class 40 marked elite.
+    c.enemy(3, 5, testkit::EnemyValue(8, 8)).enemy(3, 9, testkit::EnemyValue(8, 9));
+    c.enemy(2, 7, testkit::EnemyValue(40, 10, 0, 0, true));
+    return c.bytes();
   }
   return {};
 }

@@ -62,8 +62,6 @@ constexpr int32_t kSaveSlotCount = 34;
 constexpr int32_t kSaveSlotSize = 200000;
 constexpr int32_t kSlotHeaderSize = 21028;  // where a kind's block starts
 enum : int32_t { skEmpty = 0, skStory = 1, skBattle = 2 };
-// The file name of the slots: AppDir + "SEQUENCE.DAR".
-std::string SequenceFileName();
 // False outside 0..33; otherwise whether the slot's kind reads non-zero (a kind that cannot be
 // read, the file missing or ending before it, is 0).
 bool SlotHasData(int32_t slot);
@@ -220,8 +218,6 @@ void ShowHoverInfo(TKirobanto& battle, int32_t x, int32_t y);
 // TKirobanto.Create(Number): a new battle (1..10) or the resume of slot Number - 32; null when
 // no battle could be made.
 TKirobanto* CreateBattle(int32_t number);
-// Writes the battle's own block of a battle slot, behind the common header the shell wrote.
-void WriteBattleSaveBlock(const TKirobanto& battle, int32_t slot);
 
 // The one main window while it exists.
 extern TKIRBForm* KIRBForm;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/Kirobanto.h"
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/Messages.h"
@@ -219,7 +220,6 @@ void DrawSaveLabels(TBitmapX& back, TFONT24& font) {
 
 }  // namespace
 
-std::string SequenceFileName() { return AppDir + "SEQUENCE.DAR"; }
 
 bool SlotHasData(int32_t slot) { return ValidSlot(slot) && SlotKind(slot) != skEmpty; }
 

@@ -1,0 +1,326 @@
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/CommonEx.h"
+#include "stage_fixture.h"
+
+namespace kiro::battletest {
+namespace {
+
+using testkit::CompositionWriter;
+using testkit::EnemyValue;
+using testkit::PlayerValue;
+
+constexpr size_t kSlot = 200000;
+
+void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+int32_t Get32(const std::string& b, size_t at) {
+  uint32_t u = 0;
+  for (size_t i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+// A battle state with a distinct value in every field of the block.
+void FillBattle(TKirobanto& b) {
+  b.BattleNo = 3;
+  for (size_t t = 0; t < b.PlayerTimeLine.size(); ++t) {
+    b.PlayerTimeLine[t] = static_cast<uint8_t>(t * 7);
+    b.EnemyTimeLine[t] = static_cast<uint8_t>(t * 13 + 1);
+  }
+  b.Tick = 4321;
+  b.LastUnit = 12;
+  for (size_t i = 0; i < b.Units.size(); ++i) {
+    TBattleUnit& u = b.Units[i];
+    u.UnitId = static_cast<int32_t>(i);
+    u.X = static_cast<int32_t>(1 + i % 7);
+    u.Y = static_cast<int32_t>(1 + i % 5);
+    u.HP = static_cast<int32_t>(1000 + i);
+    u.Poison = static_cast<int32_t>(i % 50);
+    u.Paralysed = static_cast<uint8_t>(i & 1);
+    u.Uses[9] = static_cast<int32_t>(i * 3);
+    u.Kind = static_cast<uint8_t>(1u << (i % 7));
+    u.Present = 1;
+  }
+  b.ScrollX = 5;
+  b.ScrollY = 3;
+  b.BossExposed = -1;
+  b.EnemyCount = 4;
+  b.MusicNo = 4;
+}
+
+// The slot image of the battle above, built from the layout table: offsets from the slot's
+// start, every value little-endian.
+std::vector<uint8_t> BlockImage(const TKirobanto& b, std::vector<uint8_t> slot) {
+  Put32(slot, 21028, b.BattleNo);
+  std::memcpy(slot.data() + 21032, b.PlayerTimeLine.data(), 70144);
+  std::memcpy(slot.data() + 91176, b.EnemyTimeLine.data(), 70144);
+  Put32(slot, 161320, b.Tick);
+  Put32(slot, 161324, b.LastUnit);
+  for (size_t i = 0; i < 128; ++i) PackUnit(b.Units[i], slot.data() + 161328 + 149 * i);
+  Put32(slot, 180400, b.ScrollX);
+  Put32(slot, 180404, b.BossExposed);
+  Put32(slot, 180408, b.EnemyCount);
+  Put32(slot, 180412, b.MusicNo);
+  return slot;
+}
+
+// A common header as the shell writes it: kind, date, step, ScriptVars, StoryVars, PartyStatus.
+void PutHeader(std::vector<uint8_t>& slot, int32_t kind, int32_t step) {
+  Put32(slot, 0, kind);
+  for (size_t i = 0; i < 6; ++i) Put32(slot, 4 + 4 * i, static_cast<int32_t>(2003 + i));
+  Put32(slot, 28, step);
+  for (size_t i = 0; i < 4096; ++i) Put32(slot, 32 + 4 * i, static_cast<int32_t>(i * 11 - 5));
+  for (size_t i = 0; i < 1024; ++i) Put32(slot, 16416 + 4 * i, static_cast<int32_t>(i * 17 + 2));
+  for (size_t i = 0; i < 516; ++i) slot[20512 + i] = static_cast<uint8_t>(i * 5 + 1);
+}
+
+class BattleSaveTest : public StageTest {
+ protected:
+  std::string file() const { return dir.file("SEQUENCE.DAR"); }
+  // Writes slot n of the save file from an image, the slots before it as the given filler.
+  void writeSlot(int32_t n, const std::vector<uint8_t>& image, uint8_t filler = 0) {
+    std::vector<uint8_t> all(kSlot * static_cast<size_t>(n), filler);
+    all.insert(all.end(), image.begin(), image.end());
+    dir.write("SEQUENCE.DAR", all);
+  }
+};
+
+TEST_F(BattleSaveTest, TheBlockIsWrittenAtItsOffsetsAndNothingElse) {
+  battle = std::make_unique<TKirobanto>(1);
+  FillBattle(*battle);
+  battle->Units[40].Portrait = TBitmapX::CreateSize(2, 2, 0);
+  // Slot 2 of a file whose bytes are all $EE: the header and the tail of the slot stay as they
+  // were, and so do the slots around it.
+  std::vector<uint8_t> before(kSlot * 4, 0xEE);
+  dir.write("SEQUENCE.DAR", before);
+  battle->WriteBattleSaveBlock(file(), 2);
+  std::vector<uint8_t> slot2(before.begin() + 2 * kSlot, before.begin() + 3 * kSlot);
+  std::vector<uint8_t> expected = before;
+  const std::vector<uint8_t> image = BlockImage(*battle, slot2);
+  std::copy(image.begin(), image.end(), expected.begin() + 2 * kSlot);
+  const std::string got = dir.read("SEQUENCE.DAR");
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(std::vector<uint8_t>(got.begin(), got.end()) == expected);
+  EXPECT_EQ(static_cast<uint8_t>(got[2 * kSlot + 21027]), 0xEE);
+  EXPECT_EQ(static_cast<uint8_t>(got[2 * kSlot + 180416]), 0xEE);
+  EXPECT_EQ(Get32(got, 2 * kSlot + 161328 + 149 * 40 + 145), 0);  // no picture reference
+
+  // A slot outside the file's 34 writes nothing; a missing file is created with the gap zero.
+  battle->WriteBattleSaveBlock(file(), 34);
+  battle->WriteBattleSaveBlock(file(), -1);
+  EXPECT_EQ(dir.read("SEQUENCE.DAR"), got);
+  std::filesystem::remove(file());
+  AppDir = dir.path() + "/";
+  WriteBattleSaveBlock(*battle, 1);
+  const std::string fresh = dir.read("SEQUENCE.DAR");
+  ASSERT_EQ(fresh.size(), kSlot + 180416);
+  EXPECT_EQ(fresh[kSlot + 21027], 0);
+  EXPECT_EQ(Get32(fresh, kSlot + 21028), 3);
+  EXPECT_EQ(Get32(fresh, kSlot + 180412), 4);
+}
+
+TEST_F(BattleSaveTest, ASlotReadsBackIntoTheBattleAndWritesTheSameBytes) {
+  TKirobanto source(1);
+  FillBattle(source);
+  std::vector<uint8_t> image(kSlot, 0);
+  PutHeader(image, 2, 17);
+  image = BlockImage(source, image);
+  writeSlot(5, image, 0x55);
+
+  battle = std::make_unique<TKirobanto>(37);
+  battle->ScrollY = 6;
+  int32_t step = -1;
+  ASSERT_TRUE(battle->ReadBattleSlot(file(), 5, step));
+  EXPECT_EQ(step, 17);
+  EXPECT_EQ(ScriptVars[0], -5);
+  EXPECT_EQ(ScriptVars[4095], 4095 * 11 - 5);
+  EXPECT_EQ(StoryVars[1023], 1023 * 17 + 2);
+  EXPECT_EQ(PartyStatus[515], static_cast<uint8_t>(515 * 5 + 1));
+  EXPECT_EQ(battle->BattleNo, 3);
+  EXPECT_EQ(battle->PlayerTimeLine, source.PlayerTimeLine);
+  EXPECT_EQ(battle->EnemyTimeLine, source.EnemyTimeLine);
+  EXPECT_EQ(battle->Tick, 4321);
+  EXPECT_EQ(battle->LastUnit, 12);
+  for (size_t i = 0; i < 128; ++i) EXPECT_EQ(Bytes(battle->Units[i]), Bytes(source.Units[i])) << i;
+  EXPECT_EQ(battle->ScrollX, 5);
+  EXPECT_EQ(battle->ScrollY, 0);
+  EXPECT_EQ(battle->BossExposed, -1);
+  EXPECT_EQ(battle->EnemyCount, 4);
+  EXPECT_EQ(battle->MusicNo, 4);
+
+  // Written back into another slot, the block is the same bytes.
+  battle->WriteBattleSaveBlock(file(), 7);
+  const std::string got = dir.read("SEQUENCE.DAR");
+  ASSERT_GE(got.size(), 7 * kSlot + 180416);
+  EXPECT_TRUE(std::equal(image.begin() + 21028, image.begin() + 180416, got.begin() + 7 * kSlot + 21028,
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+}
+
+TEST_F(BattleSaveTest, AnUnreadableOrDamagedSlotChangesNothing) {
+  TKirobanto source(1);
+  FillBattle(source);
+  std::vector<uint8_t> good(kSlot, 0);
+  PutHeader(good, 2, 9);
+  good = BlockImage(source, good);
+  struct Case {
+    const char* why;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    int32_t slot = 1;
+  };
+  const Case cases[] = {
+      {"story slot", [](std::vector<uint8_t>& s) { Put32(s, 0, 1); }},
+      {"empty slot", [](std::vector<uint8_t>& s) { Put32(s, 0, 0); }},
+      {"unknown kind", [](std::vector<uint8_t>& s) { Put32(s, 0, 3); }},
+      {"battle 0", [](std::vector<uint8_t>& s) { Put32(s, 21028, 0); }},
+      {"battle 11", [](std::vector<uint8_t>& s) { Put32(s, 21028, 11); }},
+      {"battle 33 (a resume number)", [](std::vector<uint8_t>& s) { Put32(s, 21028, 33); }},
+      {"tick -1", [](std::vector<uint8_t>& s) { Put32(s, 161320, -1); }},
+      {"tick 65536", [](std::vector<uint8_t>& s) { Put32(s, 161320, 65536); }},
+      {"last unit 128", [](std::vector<uint8_t>& s) { Put32(s, 161324, 128); }},
+      {"last unit -2", [](std::vector<uint8_t>& s) { Put32(s, 161324, -2); }},
+      {"file ends inside the block", [](std::vector<uint8_t>& s) { s.resize(180415); }},
+      {"file ends inside the header", [](std::vector<uint8_t>& s) { s.resize(100); }},
+      {"slot 34", [](std::vector<uint8_t>&) {}, 34},
+      {"slot -1", [](std::vector<uint8_t>&) {}, -1},
+      {"slot past the file's end", [](std::vector<uint8_t>&) {}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = good;
+    c.damage(image);
+    writeSlot(1, image);
+    battle = std::make_unique<TKirobanto>(33);
+    ScriptVars[0] = 777;
+    battle->Units[3].HP = 5;
+    int32_t step = -4;
+    EXPECT_FALSE(battle->ReadBattleSlot(file(), c.slot, step)) << c.why;
+    EXPECT_EQ(step, -4) << c.why;
+    EXPECT_EQ(ScriptVars[0], 777) << c.why;
+    EXPECT_EQ(battle->BattleNo, 33) << c.why;
+    EXPECT_EQ(battle->Units[3].HP, 5) << c.why;
+    EXPECT_EQ(battle->Tick, 0) << c.why;
+  }
+  // No file at all.
+  std::filesystem::remove(file());
+  int32_t step = 0;
+  battle = std::make_unique<TKirobanto>(33);
+  EXPECT_FALSE(battle->ReadBattleSlot(file(), 1, step));
+  EXPECT_FALSE(battle->ResumeFromSlot(step));
+}
+
+// A started battle of the stage below, played a little and saved into slot 4.
+class ResumeTest : public BattleSaveTest {
+ protected:
+  void SetUp() override {
+    BattleSaveTest::SetUp();
+    CompositionWriter c;
+    c.object(4, 4, 9);
+    c.player(6, 2, PlayerValue(0, 0)).player(6, 4, PlayerValue(1, 1));
+    c.enemy(1, 2, EnemyValue(8, 8)).enemy(1, 4, EnemyValue(8, 9)).enemy(2, 3, EnemyValue(40, 10, 0, 0, true));
+    c.enemy(3, 5, EnemyValue(20, 11, 0, 0, false, true));
+    install(c);
+    ASSERT_TRUE(load());
+    battle->InitUnits();
+    unit(0).HP = 61;
+    unit(0).MP = 3;
+    unit(0).Uses[1] = 7;
+    unit(0).Poison = 12;
+    unit(0).X = 5;  // walked one cell left
+    unit(1).Paralysed = 1;
+    unit(1).Lv = 9;
+    unit(9).Present = 0;  // fallen
+    unit(10).Barrier = 30;
+    unit(11).Present = 1;  // joined
+    unit(11).X = 7;
+    unit(11).Y = 1;
+    battle->Tick = 300;
+    battle->PlayerTimeLine[300] = 0;
+    battle->ScrollX = 1;
+    battle->ScrollY = 2;
+    battle->MusicNo = 3;
+    saved_ = battle->Units[0].Stats();
+    std::vector<uint8_t> header(kSlot, 0);
+    PutHeader(header, 2, 12);
+    writeSlot(4, std::vector<uint8_t>(header.begin(), header.begin() + 21028));
+    battle->WriteBattleSaveBlock(file(), 4);
+    for (TBattleUnit& u : battle->Units) block_.push_back(Bytes(u));
+    battle.reset();
+  }
+  TStatRow saved_;
+  std::vector<std::array<uint8_t, TBattleUnit::kPackedSize>> block_;
+};
+
+TEST_F(ResumeTest, AResumedBattleKeepsItsUnitsAndRebuildsTheRest) {
+  battle = std::make_unique<TKirobanto>(32 + 4);
+  int32_t step = 0;
+  ASSERT_TRUE(battle->ResumeFromSlot(step));
+  EXPECT_EQ(step, 12);
+  EXPECT_EQ(battle->BattleNo, 1);
+  EXPECT_EQ(battle->Tick, 300);
+  EXPECT_EQ(battle->PlayerTimeLine[300], 0);
+  EXPECT_EQ(battle->ScrollX, 1);
+  EXPECT_EQ(battle->ScrollY, 0);
+  EXPECT_EQ(battle->MusicNo, 3);
+  EXPECT_EQ(battle->LastUnit, 11);
+  EXPECT_EQ(battle->EnemyCount, 3);
+  EXPECT_EQ(battle->Boss, 10);
+  EXPECT_EQ(unit(0).Stats(), saved_);
+  EXPECT_EQ(unit(0).HP, 61);
+  EXPECT_EQ(unit(0).MP, 3);
+  EXPECT_EQ(unit(0).Uses[1], 7);
+  EXPECT_EQ(unit(0).Poison, 12);
+  EXPECT_EQ(unit(1).Paralysed, 1);
+  EXPECT_EQ(unit(1).Lv, 9);
+  EXPECT_EQ(unit(10).Barrier, 30);
+  // The records are the saved ones, but for the sprite entries rebuilt in this run.
+  for (int32_t i = 0; i <= battle->LastUnit; ++i) {
+    std::array<uint8_t, TBattleUnit::kPackedSize> want = block_[static_cast<size_t>(i)];
+    const std::array<uint8_t, TBattleUnit::kPackedSize> got = Bytes(unit(i));
+    std::copy(got.begin() + 12, got.begin() + 16, want.begin() + 12);
+    EXPECT_EQ(got, want) << i;
+  }
+  EXPECT_EQ(unit(8).SpriteSlot, unit(9).SpriteSlot);
+  EXPECT_EQ(battle->SpriteCache[static_cast<size_t>(unit(0).SpriteSlot)].Class, 0);
+  EXPECT_FALSE(unit(8).Portrait->Empty());
+  // The unit grid from the saved cells: heroes always, enemies while on the map.
+  EXPECT_EQ(battle->UnitGrid.Get(5, 2), 0);
+  EXPECT_EQ(battle->UnitGrid.Get(6, 2), kNoUnit);
+  EXPECT_EQ(battle->UnitGrid.Get(6, 4), 1);
+  EXPECT_EQ(battle->UnitGrid.Get(1, 2), 8);
+  EXPECT_EQ(battle->UnitGrid.Get(1, 4), kNoUnit);  // fallen
+  EXPECT_EQ(battle->UnitGrid.Get(7, 1), 11);
+  EXPECT_EQ(battle->UnitGrid.Get(3, 5), kNoUnit);
+  EXPECT_EQ(battle->ObjectGrid.Get(4, 4), 9);
+  EXPECT_EQ(battle->CostGrid.Get(1, 1), 2);
+  EXPECT_EQ(ScriptVars[1], 11 - 5);
+}
+
+TEST_F(ResumeTest, ASlotThatDoesNotFitTheStageIsRefused) {
+  // A unit on the map saved outside it.
+  std::vector<uint8_t> cell(4);
+  Put32(cell, 0, StageTest::kW + 1);
+  WriteFileAt(file(), cell.data(), 4, 4 * 200000 + 161328 + 149 * 8 + 16);
+  battle = std::make_unique<TKirobanto>(36);
+  int32_t step = 0;
+  EXPECT_FALSE(battle->ResumeFromSlot(step));
+  // The same off the map is left alone: the unit is not on it.
+  cell[0] = 1;
+  cell[1] = cell[2] = cell[3] = 0;
+  WriteFileAt(file(), cell.data(), 4, 4 * 200000 + 161328 + 149 * 8 + 16);
+  Put32(cell, 0, -40);
+  WriteFileAt(file(), cell.data(), 4, 4 * 200000 + 161328 + 149 * 9 + 20);
+  battle = std::make_unique<TKirobanto>(36);
+  EXPECT_TRUE(battle->ResumeFromSlot(step));
+  // A resume number outside 32..65, and a stage that is gone.
+  battle = std::make_unique<TKirobanto>(66);
+  EXPECT_FALSE(battle->ResumeFromSlot(step));
+  install(Stage{});
+  battle = std::make_unique<TKirobanto>(36);
+  EXPECT_FALSE(battle->ResumeFromSlot(step));
+}
+
+}  // namespace
+}  // namespace kiro::battletest
