@@ -18,6 +18,10 @@
 //   units.cpp    the unit record: stat rows, the heroes' rows in PartyStatus, the 149-byte save
 //                layout
 //   state.cpp    creation, destruction, the end of a battle, the unit reset, terrain and distance
+//   panels.cpp            the bottom panel: its boxes, the unit box, the terrain box, the face
+//   panels_status.cpp     the status window and its weapon list
+//   panels_turnstrip.cpp  the strip of the units acting at the coming ticks
+//   panels_briefing.cpp   the briefing screen that opens a new battle
 #pragma once
 #include <array>
 #include <cstddef>
@@ -33,6 +37,11 @@
 namespace kiro {
 
 class TBattleView;
+struct TCharaTable;
+
+// The main window's back buffer, which the battle draws into; null while the window has not
+// set it (the battle then draws nothing).
+TBitmapX* BattleScreen();
 
 // ---------------------------------------------------------------------------------------------
 // Sizes and marks shared by the battle
@@ -244,6 +253,51 @@ class TKirobanto {
   TBattleUnit* Unit(int32_t slot);
   const TBattleUnit* Unit(int32_t slot) const;
 
+  // -------------------------------------------------------------------------------------------
+  // Panels, status windows and the briefing (panels*.cpp). All but the briefing draw into the
+  // back buffer and leave the repaint to the caller. A unit number outside the table, a cell
+  // outside the grids or a missing picture draws nothing of its own.
+
+  // The bottom panel: six boxes of 104 x 96 at y 384.
+  static constexpr std::array<int32_t, 6> PanelX = {0, 104, 208, 312, 416, 520};
+  static constexpr int32_t kPanelY = 384;
+  // Numbers of the panels: Num911Alpha cells 0-9, '.', '-', blank, '%'.
+  static constexpr int32_t kPanelGlyphs = 14;
+
+  // The five heroes and slot 5 (the enemy acting at this tick, else blank).
+  void DrawPanel();
+  // Slots 0..3 a hero (BlindPanel when absent), 4 the fifth hero (PTTL when empty), 5 the unit
+  // on cell (X, Y) or, without ShowUnit, the terrain box of the cell (X - 1, Y - 1).
+  void DrawPanelSlot(int32_t slot, bool empty, bool active, bool showUnit, int32_t x, int32_t y);
+  void DrawUnitBox(int32_t unit, int32_t x, int32_t y);
+  // The terrain box of the cell (X - 1, Y - 1) at (boxX, boxY).
+  void DrawTerrainBox(int32_t x, int32_t y, int32_t boxX, int32_t boxY);
+  // The unit's face from its sprite sheet by the share of HP left.
+  void DrawFaceByHP(int32_t x, int32_t y, int32_t unit);
+  // The short form (the briefing) or the long form (the character window) of a unit's values
+  // and weapon list, with the terrain of its cell when asked.
+  void DrawStatusWindow(int32_t x, int32_t y, int32_t unit, bool terrainPart, bool longForm);
+  // TrigBar at (624, 0) and 35 rows of 11 pixels from y 95 for the ticks from Tick on.
+  void DrawTurnStrip();
+  void DrawTurnRow(int32_t tick, int32_t y);
+  // The briefing of a new battle: picture, party, conditions; waits for a click.
+  void ShowBriefing();
+
+  // Index 0..8 of PanelPictures for a cell's attribute word: terrain byte 0 gives 0, one of
+  // 1, 2, 4 .. 64 gives 1..7, any other 8 (7 and 8 have no terrain values).
+  static uint8_t PanelTerrainIndex(uint16_t attr);
+  // The terrain of the cell (cellX, cellY) laid out from (X, Y): PanelPictures at (X, Y), the
+  // cell's map square at (X + 3, Y + 44), its coordinates from 0, the four percentages and the
+  // move cost; for indexes 7 and 8 dashes when asked, else nothing in their places.
+  void DrawTerrainPart(int32_t cellX, int32_t cellY, int32_t x, int32_t y, bool dashes);
+  // A number of the panels with Num911Alpha in its present colour.
+  bool DrawPanelNumber(int32_t x, int32_t y, int32_t digits, int32_t value, bool percent = false,
+                       bool dashes = false, int32_t spacing = 0);
+  // Portrait, face, HP bar, the seven values and the poison mark of a unit at (X, Y): what the
+  // unit box and the status window share; the unit box adds the level with its label, which
+  // leaves both alpha fonts white.
+  void DrawUnitValues(int32_t unit, int32_t x, int32_t y, bool levelLabel);
+
   // Fields, in the battle's order.
   std::unique_ptr<TBattleView> View;
   std::unique_ptr<TBitmapX> MapView;  // 720 x 480: the 624 x 384 view lies at (48, 48)
@@ -358,6 +412,19 @@ struct TCharaTable {
 extern const std::array<TCharaTable, kClassCount> CharaTable;
 // The row of a class, or null outside 0..51 (classes come from stage and save data).
 const TCharaTable* CharaOf(int32_t classId);
+
+// One entry of a status window's weapon list: the top row of its name cell in the class's
+// status picture and its two text lines.
+struct TWeaponLine {
+  int32_t CellTop = 0;
+  std::string Text1;
+  std::string Text2;
+};
+// The weapon list of unit number `unit` of class `chara` in battle `battleNo`: the weapons of
+// the battle's row up to the first empty slot, then the heal and the detox item; name cells of
+// the items counted from the foot of a strip stripHeight high.
+std::vector<TWeaponLine> WeaponLines(const TBattleUnit& u, int32_t unit, const TCharaTable& chara,
+                                     int32_t battleNo, bool longForm, int32_t stripHeight);
 
 // Weapons, skills and items by weapon number.
 constexpr int32_t kWeaponCount = 227;
