@@ -347,6 +347,12 @@ class TKirobanto {
   void DrawEnemyGauge(int32_t unit);
   // The mini-map and the copy of the view to the back buffer, the end of every full view draw.
   void FinishMapView();
+  // The origin comes from save data: one this far out draws no cells (their pixel positions
+  // would not fit 32 bits).
+  static constexpr int32_t kScrollLimit = 1 << 20;
+  bool OriginInRange() const {
+    return ScrollX >= -kScrollLimit && ScrollX <= kScrollLimit && ScrollY >= -kScrollLimit && ScrollY <= kScrollLimit;
+  }
 
   // -------------------------------------------------------------------------------------------
   // Reach maps and target lists (reach*.cpp)

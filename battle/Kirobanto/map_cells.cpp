@@ -33,11 +33,17 @@ constexpr uint16_t kHidesFeet = 0x0800;
 constexpr int32_t kNum35Glyphs = 14;
 constexpr int32_t kGaugeHeight = 36;
 
+// A cell whose pixel position fits 32 bits with room for a sprite's size.
+bool PlaceFits(const TKirobanto& b, int32_t x, int32_t y) {
+  constexpr int32_t lim = TKirobanto::kScrollLimit;
+  return b.OriginInRange() && x >= -lim && x <= lim && y >= -lim && y <= lim;
+}
+
 }  // namespace
 
 void TKirobanto::DrawObjectCell(TBitmapX& target, TPoint pos, int32_t id, bool skipFront, bool dim) const {
-  if (id > kLastObject || (skipFront && IsFrontObject(id)) || !MapParts) return;
-  // A negative id from data names a cell left of the picture; the blit reads nothing there.
+  // A negative id from data names no cell of the picture either.
+  if (id < 0 || id > kLastObject || (skipFront && IsFrontObject(id)) || !MapParts) return;
   const TRect src = RectLTWH(id * kCellSize, 0, kCellSize, kCellSize);
   if (dim) {
     target.BlitKeyedHalf(pos.X, pos.Y, src, *MapParts);
@@ -47,7 +53,7 @@ void TKirobanto::DrawObjectCell(TBitmapX& target, TPoint pos, int32_t id, bool s
 }
 
 void TKirobanto::DrawMapObject(int32_t x, int32_t y, bool dim, bool skip) {
-  if (skip || !MapView) return;
+  if (skip || !MapView || !PlaceFits(*this, x, y)) return;
   DrawObjectCell(*MapView, {(x - ScrollX) * kCellSize, (y - ScrollY) * kCellSize}, ObjectGrid.Get(x, y, kNoObject),
                  false, dim);
 }
@@ -60,6 +66,9 @@ const TBitmapX* SheetOf(const TKirobanto& b, const TBattleUnit& u) {
   const TBitmapX* sheet = b.SpriteCache[static_cast<size_t>(u.SpriteSlot)].Sheet.get();
   return sheet && !sheet->Empty() ? sheet : nullptr;
 }
+
+// The sheet row of a facing; a facing outside the sheet's rows reads nothing there.
+int32_t FacingRow(int32_t facing) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t{facing} * kSpriteH, -kSpriteH, INT32_MAX / 2)); }
 
 using Blit = void (TBitmapX::*)(int32_t, int32_t, const TRect&, const TBitmapX&);
 
@@ -94,7 +103,7 @@ void TKirobanto::DrawUnitSprite(TBitmapX& target, int32_t x, int32_t y, bool dim
   if (!u || !u->Present) return;
   if (Work13) Work13->FillRect(Work13->BoundsRect(), 0);
   const TBitmapX* sheet = SheetOf(*this, *u);
-  const TPoint cell = unit == kGuestSlot ? kGuestCell : TPoint{kStandColumnX, kSpriteH * facing};
+  const TPoint cell = unit == kGuestSlot ? kGuestCell : TPoint{kStandColumnX, FacingRow(facing)};
   if (!hideLower) {
     if (Shadow) target.BlitAlpha(x, y + 49, Shadow->BoundsRect(), *Shadow, 50);
     if (sheet) {
@@ -124,7 +133,7 @@ void TKirobanto::DrawUnitSpriteSelected(TBitmapX& target, int32_t x, int32_t y, 
   if (!u || !u->Present) return;
   if (Work13) Work13->FillRect(Work13->BoundsRect(), 0);
   const TBitmapX* sheet = SheetOf(*this, *u);
-  const TPoint cell{kStandColumnX, kSpriteH * facing};
+  const TPoint cell{kStandColumnX, FacingRow(facing)};
   const Blit body = dim ? &TBitmapX::BlitKeyedHalf : &TBitmapX::BlitKeyedBlend50;
   if (!hideLower) {
     if (Shadow) target.BlitAlpha(x, y + 49, Shadow->BoundsRect(), *Shadow, 25);
@@ -142,7 +151,7 @@ namespace {
 
 template <typename Sprite>
 void DrawTile(TKirobanto& b, int32_t x, int32_t y, bool dim, bool aboveDim, Sprite sprite) {
-  if (!b.MapView) return;
+  if (!b.MapView || !PlaceFits(b, x, y)) return;
   TBitmapX& view = *b.MapView;
   const TPoint pos{(x - b.ScrollX) * kCellSize, (y - b.ScrollY) * kCellSize};
   const int32_t u = b.UnitGrid.Get(x, y, kNoUnit);

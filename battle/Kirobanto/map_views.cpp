@@ -67,7 +67,7 @@ void TKirobanto::DrawMap(int32_t frameMs, bool dimOthers, int32_t cx, int32_t cy
   if (frameMs != 0) StartFrameTimer(frameMs);
   DrawTurnStrip();
   DrawPanel();
-  if (!skipMap && MapView) {
+  if (!skipMap && MapView && OriginInRange()) {
     for (int32_t y = ScrollY + 1; y <= ScrollY + kViewRows; ++y) {
       for (int32_t x = ScrollX + 1; x <= ScrollX + kViewColumns; ++x) {
         if (MapPicture) {
@@ -96,7 +96,7 @@ void TKirobanto::DrawMapMoveRange(int32_t cursorX, int32_t cursorY, int32_t mark
 }
 
 void TKirobanto::DrawMoveRangeTiles(int32_t cursorX, int32_t cursorY, int32_t markX, int32_t markY, int32_t mode) {
-  if (!MapView) return;
+  if (!MapView || !OriginInRange()) return;
   // One row more than the view: the objects of the last visible row are drawn by the row below.
   for (int32_t y = ScrollY + 1; y <= ScrollY + kViewRows + 1; ++y) {
     for (int32_t x = ScrollX + 1; x <= ScrollX + kViewColumns; ++x) {
@@ -129,7 +129,7 @@ void TKirobanto::DrawMoveRangeTiles(int32_t cursorX, int32_t cursorY, int32_t ma
 
 void TKirobanto::DrawMapFocus(int32_t markX, int32_t markY) {
   DrawPanel();
-  if (!MapView) return;
+  if (!MapView || !OriginInRange()) return;
   for (int32_t y = ScrollY + 1; y <= ScrollY + kViewRows; ++y) {
     for (int32_t x = ScrollX + 1; x <= ScrollX + kViewColumns; ++x) {
       const bool lit = ReachWord(*this, x, y) <= kFocusLit;
@@ -149,7 +149,7 @@ void TKirobanto::DrawMapFocus(int32_t markX, int32_t markY) {
 
 void DrawMapAreaRange(int32_t index) {
   TKirobanto* b = AreaRange.Battle;
-  if (!b || !b->MapView) return;
+  if (!b || !b->MapView || !b->OriginInRange()) return;
   const bool any = index >= 0 && static_cast<size_t>(index) < AreaRange.Ranges.size();
   const auto inRange = [&](int32_t vx, int32_t vy) {
     if (!any) return false;

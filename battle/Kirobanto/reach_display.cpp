@@ -28,7 +28,7 @@ bool InView(TPoint p) { return p.X >= 0 && p.Y >= 0 && p.X < kViewColumns * kCel
 }  // namespace
 
 void TKirobanto::ShowHoverInfo(TPoint p) {
-  if (!InView(MousePos) || !InView(p)) return;
+  if (!InView(MousePos) || !InView(p) || !OriginInRange()) return;
   const TPoint view{p.X / kCellSize, p.Y / kCellSize};
   if (view == HoverCell) return;
   const int32_t x = ScrollX + view.X + 1;
@@ -45,7 +45,7 @@ void TKirobanto::ShowHoverInfo(TPoint p) {
 }
 
 void TKirobanto::DrawMiniMap() {
-  if (!MapView || !MiniMap || MiniMap->Empty()) return;
+  if (!MapView || !MiniMap || MiniMap->Empty() || !OriginInRange()) return;
   const int32_t mw = MiniMap->W();
   const int32_t mh = MiniMap->H();
   const int32_t mx = MapView->W() - kCellSize - mw;
