@@ -19,7 +19,6 @@ constexpr TColor kCursorTint = 0xFFFF00;
 constexpr uint8_t kCursorAlpha = 64;
 // Reach map values up to this are lit in the focus view.
 constexpr uint16_t kFocusLit = 127;
-constexpr int32_t kPanelGlyphs = TKirobanto::kPanelGlyphs;
 
 void RepaintWindow() {
   if (EventInfo.Form) EventInfo.Form->Repaint();
@@ -80,10 +79,8 @@ void TKirobanto::DrawMap(int32_t frameMs, bool dimOthers, int32_t cx, int32_t cy
     }
     FinishMapView();
   }
-  if (repaint) {
-    RepaintWindow();
-    if (frameMs != 0) WaitFrameTimer(true);
-  }
+  if (repaint) RepaintWindow();
+  if (frameMs != 0) WaitFrameTimer(true);
 }
 
 void TKirobanto::DrawMapMoveRange(int32_t cursorX, int32_t cursorY, int32_t markX, int32_t markY, int32_t frameMs,
