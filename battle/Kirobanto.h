@@ -24,12 +24,18 @@
 //   panels_briefing.cpp   the briefing screen that opens a new battle
 //   stage.cpp    the stage files: map, attribute words, composition; the unit set-up
 //   save.cpp     the battle block of a save slot: writing it, and reading it for a resume
+//   map_scroll.cpp        the view origin: centring, clamping, scrolling a cell per redraw
+//   map_views.cpp         the four map views: plain, movement range, focus, skill range
+//   map_cells.cpp         what a cell draws: objects, unit sprites, the enemy gauges
+//   reach.cpp             reach maps and target lists
+//   reach_display.cpp     the hover display and the mini-map
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Cp932.h"
@@ -426,6 +432,83 @@ class TKirobanto {
   // leaves both alpha fonts white.
   void DrawUnitValues(int32_t unit, int32_t x, int32_t y, bool levelLabel);
 
+  // -------------------------------------------------------------------------------------------
+  // The map view (map*.cpp). Views compose in MapView, the visible cell (ScrollX + 1 + c,
+  // ScrollY + 1 + r) at (48 + 48 c, 48 + 48 r), and end with the mini-map and one copy of the
+  // 624 x 384 view to the back buffer at (0, 0). Cells and unit numbers come from stage and save
+  // data: a cell outside the grids reads as empty ground, a unit outside the table as none.
+
+  // The origin that centres the view on a cell: cell - (7, 5), clamped to 0..W - 13 and
+  // 0..H - 8 (the lower bound first, so a map smaller than the view gives a negative origin).
+  void CenterViewOn(TPoint cell);
+  void ClampScrollX();
+  void ClampScrollY();
+  // Scroll to CenterViewOn(cell) one cell per redraw, X first, then Y; the current origin is
+  // drawn first and the target last. Nothing when the origin is already there.
+  void ScrollToPoint(TPoint cell, int32_t frameMs);
+  void ScrollToPointMoveView(TPoint cell, int32_t frameMs);
+  void ScrollToPointFocusView(TPoint cell);
+
+  // The plain map: turn strip, panel, then (unless skipMap) every visible cell with its unit,
+  // dimmed but for (cx, cy) when dimOthers. A frame time paces the redraw with the frame timer.
+  void DrawMap(int32_t frameMs, bool dimOthers, int32_t cx, int32_t cy, bool skipMap, bool repaint);
+  // The movement view: cells MoveGrid reaches lit with the MP left, the rest at half
+  // brightness; the marked cell multiplied, the cursor cell tinted and its unit drawn by mode
+  // (1 selected, 2 plain, else none).
+  void DrawMapMoveRange(int32_t cursorX, int32_t cursorY, int32_t markX, int32_t markY, int32_t frameMs,
+                        int32_t mode, bool repaint);
+  void DrawMoveRangeTiles(int32_t cursorX, int32_t cursorY, int32_t markX, int32_t markY, int32_t mode);
+  // The focus view: cells whose AttackReach value is at most 127 lit, the marked cell multiplied.
+  void DrawMapFocus(int32_t markX, int32_t markY);
+
+  // Cells. Positions are MapView pixels; Dim draws at half brightness.
+  void DrawMapObject(int32_t x, int32_t y, bool dim, bool skip);
+  void DrawObjectCell(TBitmapX& target, TPoint pos, int32_t id, bool skipFront, bool dim) const;
+  void DrawUnitTile(int32_t x, int32_t y, bool dim, bool aboveDim);
+  void DrawUnitTileHighlighted(int32_t x, int32_t y, bool dim, bool aboveDim);
+  void DrawUnitSprite(TBitmapX& target, int32_t x, int32_t y, bool dim, int32_t unit, int32_t facing,
+                      bool hideLower);
+  void DrawUnitSpriteSelected(TBitmapX& target, int32_t x, int32_t y, bool dim, int32_t unit, int32_t facing,
+                              bool hideLower);
+  // CLifeBar2 (CLifeBoss2 for the boss) emptied from the top by the HP lost, and the MP and HP
+  // of the unit in Work13.
+  void DrawEnemyGauge(int32_t unit);
+  // The mini-map and the copy of the view to the back buffer, the end of every full view draw.
+  void FinishMapView();
+  // The origin comes from save data: one this far out draws no cells (their pixel positions
+  // would not fit 32 bits).
+  static constexpr int32_t kScrollLimit = 1 << 20;
+  bool OriginInRange() const {
+    return ScrollX >= -kScrollLimit && ScrollX <= kScrollLimit && ScrollY >= -kScrollLimit && ScrollY <= kScrollLimit;
+  }
+
+  // -------------------------------------------------------------------------------------------
+  // Reach maps and target lists (reach*.cpp)
+
+  // Every inner cell a unit may stand on (terrain byte below 64; not the guest's cell in battle
+  // 1) gets (distance shl 8) or (low byte of its UnitGrid entry); every other cell -1. Distances
+  // from 127 on are stored as 127: no weapon reaches that far, and the value stays positive.
+  void BuildRangeGrid(int32_t x, int32_t y, TTempMap& map);
+  static void ClearTargetLists(std::array<uint8_t, kWeaponSlots>& slotUsable,
+                               std::array<std::array<uint8_t, kReachTargets>, kWeaponSlots>& targets);
+  // The reach map and the lists of a block for the unit standing at (X, Y); True when at least
+  // one target was found.
+  bool FindAttackTargets(int32_t x, int32_t y);
+  bool FindHealTargets(int32_t x, int32_t y);
+  bool FindDetoxTargets(int32_t x, int32_t y);
+  bool FindSlotTargets(int32_t unit, int32_t slot);
+  bool FindHealTargetsInRange(int32_t unit);
+  bool FindDetoxTargetsInRange(int32_t unit);
+  static constexpr int32_t kReachDistanceCap = 127;
+
+  // The enemy or the terrain under the pointer in the bottom panel's sixth box, once per cell.
+  // The main window calls it only while its mode is the battle's map input; P is the client
+  // position of the pointer.
+  void ShowHoverInfo(TPoint p);
+  // The mini-map at the top right of the view, over the view at half brightness, with the
+  // view's frame brightened.
+  void DrawMiniMap();
+
   // Fields, in the battle's order.
   std::unique_ptr<TBattleView> View;
   std::unique_ptr<TBitmapX> MapView;  // 720 x 480: the 624 x 384 view lies at (48, 48)
@@ -553,6 +636,21 @@ struct TWeaponLine {
 // the items counted from the foot of a strip stripHeight high.
 std::vector<TWeaponLine> WeaponLines(const TBattleUnit& u, int32_t unit, const TCharaTable& chara,
                                      int32_t battleNo, bool longForm, int32_t stripHeight);
+
+// What the skill panel sets for DrawMapAreaRange, its hover callback: the battle, the acting
+// unit's view cell (1-based), the (minimum, maximum) distance of each entry, and the panel
+// picture with its position (none: the window is repainted instead).
+struct TAreaRangeState {
+  TKirobanto* Battle = nullptr;
+  TPoint Centre{};
+  std::vector<std::pair<int32_t, int32_t>> Ranges;
+  const TBitmapX* Panel = nullptr;
+  TPoint PanelPos{};
+};
+extern TAreaRangeState AreaRange;
+// The map with the cells at entry Index's distance from the centre lit; -1 (or an index outside
+// the entries) lights none.
+void DrawMapAreaRange(int32_t index);
 
 // Weapons, skills and items by weapon number.
 constexpr int32_t kWeaponCount = 227;

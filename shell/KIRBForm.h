@@ -214,7 +214,6 @@ class TKIRBForm : public WindowHandler {
 // The battle's operations that the window calls, handed over to the battle (handover.cpp).
 void StartBattle(TKirobanto& battle);
 void BattleStep(TKirobanto& battle);
-void ShowHoverInfo(TKirobanto& battle, int32_t x, int32_t y);
 // TKirobanto.Create(Number): a new battle (1..10) or the resume of slot Number - 32; null when
 // no battle could be made.
 TKirobanto* CreateBattle(int32_t number);

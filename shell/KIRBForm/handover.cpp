@@ -1,6 +1,6 @@
-// Hand-over points: the battle's start, ticks and hover display are built as a piece of their
-// own. Until they arrive, each entry here logs one line and does nothing else,
-// so the window around it runs for real.
+// Hand-over points: the battle's start and ticks are built as a piece of their own. Until they
+// arrive, each entry here logs one line and does nothing else, so the window around it runs
+// for real.
 #include <cstdio>
 
 #include "battle/Kirobanto.h"
@@ -16,8 +16,8 @@ void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not bu
 }  // namespace
 
 // The battle object itself exists: making and freeing it are real (freeing runs the battle's
-// own end, which keeps the heroes' rows). Starting it, its ticks and the hover display are the
-// battle's to build.
+// own end, which keeps the heroes' rows). Starting it and its ticks are the battle's to
+// build.
 void TKIRBForm::FreeBattle() {
   delete Battle;
   Battle = nullptr;
@@ -25,6 +25,5 @@ void TKIRBForm::FreeBattle() {
 TKirobanto* CreateBattle(int32_t number) { return new TKirobanto(number); }
 void StartBattle(TKirobanto&) { HandOver("TKirobanto.StartBattle"); }
 void BattleStep(TKirobanto&) { HandOver("TKirobanto.BattleStep"); }
-void ShowHoverInfo(TKirobanto&, int32_t, int32_t) { HandOver("TKirobanto.ShowHoverInfo"); }
 
 }  // namespace kiro

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "battle/Kirobanto.h"
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/Messages.h"
@@ -184,7 +185,7 @@ void TKIRBForm::FormMouseMove(TShiftState shift, int32_t x, int32_t y) {
   }
   MouseShift = shift;
   MousePos = TPoint{x, y};
-  if (Mode == gmBattleMapInput && Battle) ShowHoverInfo(*Battle, x, y);
+  if (Mode == gmBattleMapInput && Battle) Battle->ShowHoverInfo(TPoint{x, y});
 }
 
 void TKIRBForm::FormKey(uint8_t key, bool down) {
