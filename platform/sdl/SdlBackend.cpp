@@ -217,7 +217,6 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
 }
 
 void SdlBackend::poll(Application& app) {
-  SDL_Event e;
   bool any = false;
   // The window was resized by a change of display: it shows its picture again.
   if (needPaint_) {
@@ -227,11 +226,23 @@ void SdlBackend::poll(Application& app) {
     app.enqueue(std::move(m));
     any = true;
   }
+  // Asking X for events costs a few microseconds, and the script loop pumps before every
+  // opcode: the system's queue is read once a millisecond, and at the end of every rest, so
+  // input is seen within a millisecond. Posted messages are handled on every pump.
+  app_ = &app;
+  if (millis() != polledAt_ && readEvents(app)) any = true;
+  if (any) emptyPumps_ = 0;
+}
+
+bool SdlBackend::readEvents(Application& app) {
+  polledAt_ = millis();
+  bool any = false;
+  SDL_Event e;
   while (SDL_PollEvent(&e)) {
     translate(app, e);
     any = true;
   }
-  if (any) emptyPumps_ = 0;
+  return any;
 }
 
 void SdlBackend::idleWait() {
@@ -242,6 +253,8 @@ void SdlBackend::idleWait() {
   emptyPumps_ = 0;
   auto next = start_ + std::chrono::milliseconds(millis() + 1);
   std::this_thread::sleep_until(next);
+  // What arrived meanwhile is queued for the next pump.
+  if (app_ && readEvents(*app_)) emptyPumps_ = 0;
 }
 
 uint64_t SdlBackend::millis() {

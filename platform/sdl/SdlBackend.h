@@ -65,6 +65,11 @@ class SdlBackend : public Backend {
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
   int emptyPumps_ = 0;
+  // The system's event queue is read at most once a millisecond (see poll): the millisecond of
+  // the last read, and the application the events go to.
+  uint64_t polledAt_ = UINT64_MAX;
+  Application* app_ = nullptr;
+  bool readEvents(Application& app);
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;
