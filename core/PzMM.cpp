@@ -1,6 +1,7 @@
 #include "core/PzMM.h"
 
 #include <sched.h>
+#include <sys/single_threaded.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -44,10 +45,22 @@ class SpinLock {
   std::atomic<bool> flag_{false};
 };
 
-struct Guard {
-  SpinLock& lock;
-  explicit Guard(SpinLock& l) : lock(l) { lock.lock(); }
-  ~Guard() { lock.unlock(); }
+// No lock is taken while the process runs one thread; once a second thread has been started the
+// flag stays off for good, and the thread that started it has seen every earlier write.
+class Guard {
+ public:
+  explicit Guard(SpinLock& l) : lock_(l), locked_(!__libc_single_threaded) {
+    if (locked_) lock_.lock();
+  }
+  ~Guard() {
+    if (locked_) lock_.unlock();
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  SpinLock& lock_;
+  bool locked_;
 };
 
 constinit SpinLock Lock;
@@ -360,7 +373,7 @@ bool EnsureMemManager() {
   return true;
 }
 
-void* PzGetMem(size_t n) {
+[[gnu::flatten]] void* PzGetMem(size_t n) {
   if (!EnsureMemManager()) return nullptr;
   Guard g(Lock);
   return Released ? OSAlloc(n) : Manager->GetMem(n);
@@ -376,7 +389,7 @@ void ReleaseManager() {
 
 }  // namespace
 
-int32_t PzFreeMem(void* p) {
+[[gnu::flatten]] int32_t PzFreeMem(void* p) {
   if (!p) return 0;
   Guard g(Lock);
   if (Released || !Manager) {
