@@ -114,19 +114,33 @@ void TClassUseOSMemory::operator delete(void* p) noexcept { OSFree(p); }
 
 // --- chunks ----------------------------------------------------------------------------------
 
+namespace {
+
+// The chunk's blocks start 16-aligned behind it.
+constexpr size_t kChunkSpan = (sizeof(TChunk) + 15) & ~size_t(15);
+
+}  // namespace
+
+void* TChunk::operator new(size_t size, uint16_t blockSize, uint16_t count) {
+  void* p = OSAlloc(std::max(size, kChunkSpan) + size_t(blockSize) * count);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void TChunk::operator delete(void* p, uint16_t, uint16_t) noexcept { OSFree(p); }
+
 TChunk::TChunk(uint16_t blockSize, uint16_t count)
     : BlockSize(blockSize), Count(count), Threshold(std::max<uint32_t>(count / 10, 1)), FreeCount(count) {
   Check = reinterpret_cast<uintptr_t>(this) ^ kChunkCheck;
   if (count > 0) {
-    Memory = static_cast<uint8_t*>(OSAlloc(size_t(blockSize) * count));
-    if (!Memory) throw std::bad_alloc();
+    Memory = reinterpret_cast<uint8_t*>(this) + kChunkSpan;
     Bump = Memory;
   }
 }
 
+// The blocks go back to the system with the chunk itself.
 TChunk::~TChunk() {
   Check = 0;
-  if (Memory) OSFree(Memory);
   Unlink();
 }
 
@@ -208,7 +222,7 @@ uint8_t* TFixedSizePool::Take() {
   if (!front) {
     TChunk* chunk;
     try {
-      chunk = new TChunk(uint16_t(BlockSize), uint16_t(NextCount));
+      chunk = new (uint16_t(BlockSize), uint16_t(NextCount)) TChunk(uint16_t(BlockSize), uint16_t(NextCount));
     } catch (const std::bad_alloc&) {
       return nullptr;
     }

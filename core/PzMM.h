@@ -48,9 +48,15 @@ class TChunk : public TClassUseOSMemory {
   uint8_t* Memory = nullptr;
   uintptr_t Check = 0;  // tells a chunk from whatever a stray header points at
 
-  // A sentinel when Count is 0; throws std::bad_alloc when the system refuses the memory.
+  // A sentinel when Count is 0. A chunk and its blocks are one system block (the blocks behind
+  // the chunk), made with new (blockSize, count) TChunk(blockSize, count); std::bad_alloc when
+  // the system refuses it.
   TChunk(uint16_t blockSize, uint16_t count);
   ~TChunk();
+  using TClassUseOSMemory::operator new;
+  using TClassUseOSMemory::operator delete;
+  static void* operator new(size_t size, uint16_t blockSize, uint16_t count);
+  static void operator delete(void* p, uint16_t blockSize, uint16_t count) noexcept;
 
   uint8_t* Take();
   void InsertAfter(TChunk* where);
