@@ -43,9 +43,10 @@ status=0
 (cd build-asan && ctest -j "$jobs" --output-on-failure) || status=1
 # The sound tests under ThreadSanitizer: the music refill runs on a thread of its own.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_TSAN=ON -DKIRO_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target test_sound test_platform
+cmake --build build-tsan -j "$jobs" --target test_sound test_platform test_core
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_sound || status=1
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_platform --gtest_filter='Mixer*:SdlAudio*' || status=1
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_core --gtest_filter='PzMM*' || status=1
 # The parsers' fuzz targets, briefly, under ASan and UBSan.
 if ls tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRO_FUZZ=ON
