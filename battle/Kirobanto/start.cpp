@@ -41,9 +41,10 @@ bool TKirobanto::StartBattle(int32_t& step) {
       if (u.UnitId != -1 && u.Present && s != kFirstAlly) ScheduleUnit(s);
     }
   } else {
+    const int32_t slot = BattleNo - kResumeBase;
     int32_t slotStep = step;
     if (!ResumeFromSlot(slotStep)) {
-      std::fprintf(stderr, "kirobanto: save slot %d holds no battle that can be resumed\n", BattleNo - kResumeBase);
+      std::fprintf(stderr, "kirobanto: save slot %d holds no battle that can be resumed\n", slot);
       return false;
     }
     step = slotStep;
