@@ -45,6 +45,7 @@
 namespace kiro {
 
 class TBattleView;
+class TDDSDCtrl;
 struct TCharaTable;
 
 // The main window's back buffer, which the battle draws into; null while the window has not
@@ -508,6 +509,60 @@ class TKirobanto {
   // The mini-map at the top right of the view, over the view at half brightness, with the
   // view's frame brightened.
   void DrawMiniMap();
+
+  // -------------------------------------------------------------------------------------------
+  // The time line and the tick (timeline*.cpp), the start of a battle (start.cpp)
+
+  // The scheduler stops once the next window would end at this tick.
+  static constexpr int32_t kScheduleEnd = 66000;
+  // Writes the unit's entries into its time line (units 0..6 the player line, the rest the
+  // enemy line): one per interval BattleTimeBase div Speed, the first free tick at or after
+  // each target. A unit outside the table, of a class outside 0..51, or with no interval
+  // (speed 0 or below, or a time base below its speed) writes nothing.
+  void ScheduleUnit(int32_t unit);
+  // The unit leaves the map; units 5 and 7 up also leave their time line.
+  void RemoveUnit(int32_t unit);
+  // A fallen unit leaves the map with the map kept lit on (focusX, focusY); an enemy's fall
+  // takes 50 from the boss's barrier.
+  void ExplodeUnit(int32_t unit, int32_t focusX, int32_t focusY);
+  // A square shrinking around the view cell (1-based), drawn on the back buffer.
+  void FocusRing(int32_t viewX, int32_t viewY, TColor color);
+  // The hero whose fall loses the battle: 0 or 2 in battle 4, else the first of 0..3.
+  bool CheckDefeat(int32_t& hero) const;
+  void UpdateBossBarrier();
+  // MusicNo for this tick, played looping (the sound control ignores the playing track).
+  bool SelectBattleMusic();
+  void TickPoison();
+  // Both lines empty at Tick: the panel and the strip only, the next tick posted.
+  bool SkipIdleTick();
+  // The boss has fallen: it leaves, the finisher plays before battle 6, victory is posted.
+  bool BossDefeated();
+  // One tick, ending with exactly one message posted to the main window.
+  void BattleStep();
+  // Tick + 1, 0 after 65535.
+  void AdvanceTick();
+
+  // Turns handed on to their own pieces: the enemy's turn of unit, the player's turn of the
+  // player line's unit at Tick (0 go on, 1 load picked, 2 quit), a stage event (True ends
+  // the battle), and the facing of a placed unit.
+  void RunEnemyTurn(int32_t unit);
+  int32_t RunPlayerTurn();
+  bool StageEvent(int32_t x, int32_t y);
+
+  // A new battle (BattleNo 1..10) or a resume (32 + slot): the stage, the units, the attack
+  // engine and the first tick. On a resume Step takes the story step of the slot. False, with
+  // a message and no tick, when the stage or the slot cannot be used.
+  bool StartBattle(int32_t& step);
+  // The opening music and the briefing.
+  void PlayIntro();
+
+  // What the shell hands the battle before it starts: its sound control and the options the
+  // attack engine reads.
+  TDDSDCtrl* SoundCtrl = nullptr;
+  bool EasyBattles = false;
+  bool ShortAnimations = false;
+  // The shell's last chosen slot, which a load from the battle menu hands back.
+  const int32_t* LastSlot = nullptr;
 
   // Fields, in the battle's order.
   std::unique_ptr<TBattleView> View;

@@ -211,7 +211,8 @@ class TKIRBForm : public WindowHandler {
   bool f1Held_ = false;
 };
 
-// The battle's operations that the window calls, handed over to the battle (handover.cpp).
+// The battle's start and tick as the window calls them: the start hands the battle what it needs
+// of the window first (handover.cpp).
 void StartBattle(TKirobanto& battle);
 void BattleStep(TKirobanto& battle);
 // TKirobanto.Create(Number): a new battle (1..10) or the resume of slot Number - 32; null when

@@ -1,29 +1,33 @@
-// Hand-over points: the battle's start and ticks are built as a piece of their own. Until they
-// arrive, each entry here logs one line and does nothing else, so the window around it runs
-// for real.
-#include <cstdio>
-
+// The window's side of the battle: making and freeing the battle object, and what the battle
+// is handed before it starts (the window's sound control, the options its attacks read, the
+// last chosen slot); the story step of a resumed slot comes back to the window.
 #include "battle/Kirobanto.h"
 #include "script/EventerII.h"
 #include "shell/KIRBForm.h"
 
 namespace kiro {
 
-namespace {
-
-void HandOver(const char* routine) { std::fprintf(stderr, "kirobanto: %s: not built yet\n", routine); }
-
-}  // namespace
-
-// The battle object itself exists: making and freeing it are real (freeing runs the battle's
-// own end, which keeps the heroes' rows). Starting it and its ticks are the battle's to
-// build.
+// Freeing the battle runs the battle's own end, which keeps the heroes' rows.
 void TKIRBForm::FreeBattle() {
   delete Battle;
   Battle = nullptr;
 }
 TKirobanto* CreateBattle(int32_t number) { return new TKirobanto(number); }
-void StartBattle(TKirobanto&) { HandOver("TKirobanto.StartBattle"); }
-void BattleStep(TKirobanto&) { HandOver("TKirobanto.BattleStep"); }
+
+void StartBattle(TKirobanto& battle) {
+  battle.EasyBattles = OptionWord(opt::EasyBattles) != 0;
+  battle.ShortAnimations = OptionWord(opt::ShortBattleAnimations) != 0;
+  battle.LastSlot = &LastSlot;
+  if (KIRBForm) {
+    battle.SoundCtrl = KIRBForm->Sound.get();
+    int32_t step = KIRBForm->Step;
+    if (battle.StartBattle(step)) KIRBForm->Step = step;
+  } else {
+    int32_t step = 0;
+    battle.StartBattle(step);
+  }
+}
+
+void BattleStep(TKirobanto& battle) { battle.BattleStep(); }
 
 }  // namespace kiro

@@ -595,12 +595,13 @@ TEST_F(Saves, ABattleSaveWritesTheCommonHeaderWithKindTwo) {
   std::copy(std::begin(date), std::end(date), want.date);
   EXPECT_TRUE(header == want.image().substr(0, 21028));
   EXPECT_EQ(SlotLabel(33), "SLG-26/12/19 23:59:58=4" + kEpisode);
-  // A battle slot loads no story: it makes the battle that resumes slot 33 and hands over to it.
+  // A battle slot loads no story: it makes the battle that resumes slot 33, which reads the
+  // slot's battle number back (here without a stage to resume on, so no tick follows).
   ClearScene(f);
   f.UMLoadSlot(33, 0);
   EXPECT_EQ(f.Mode, gmBattle);
   ASSERT_NE(f.Battle, nullptr);
-  EXPECT_EQ(f.Battle->BattleNo, 33 + 32);
+  EXPECT_EQ(f.Battle->BattleNo, 1);
   EXPECT_EQ(EventInfo.NameTag.str(), "KEPT");
   f.FreeBattle();
 }

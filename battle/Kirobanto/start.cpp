@@ -1,0 +1,68 @@
+// The start of a battle: a new one from its stage, or a resume from a save slot.
+#include <cstdio>
+
+#include "battle/BattleView.h"
+#include "battle/Kirobanto.h"
+#include "core/Messages.h"
+#include "platform/Platform.h"
+#include "core/PrjUtils.h"
+#include "script/EventerII.h"
+#include "sound/DDSDPCM.h"
+
+namespace kiro {
+
+namespace {
+
+constexpr int32_t kLastResume = TKirobanto::kResumeBase + battleslot::kSlotCount - 1;
+
+}  // namespace
+
+void TKirobanto::PlayIntro() {
+  std::string file;
+  ResolveDataFile(BGMTable[0], file);
+  PlayBGM(SoundCtrl, file, true);
+  ShowBriefing();
+}
+
+bool TKirobanto::StartBattle(int32_t& step) {
+  const bool fresh = BattleNo >= 1 && BattleNo <= kBattles;
+  const bool resume = BattleNo >= kResumeBase && BattleNo <= kLastResume;
+  if (!fresh && !resume) return false;
+  if (fresh) {
+    if (!LoadStage()) {
+      std::fprintf(stderr, "kirobanto: the stage of battle %d cannot be used\n", BattleNo);
+      return false;
+    }
+    InitUnits();
+    // The facing of a placed unit is chosen by the facing piece; until it is in, every unit
+    // keeps facing 0 (down).
+    for (int32_t s = 0; s <= LastUnit && s < kUnitSlots; ++s) {
+      const TBattleUnit& u = Units[static_cast<size_t>(s)];
+      if (u.UnitId != -1 && u.Present && s != kFirstAlly) ScheduleUnit(s);
+    }
+  } else {
+    const int32_t slot = BattleNo - kResumeBase;
+    int32_t slotStep = step;
+    if (!ResumeFromSlot(slotStep)) {
+      std::fprintf(stderr, "kirobanto: save slot %d holds no battle that can be resumed\n", slot);
+      return false;
+    }
+    step = slotStep;
+  }
+  View = std::make_unique<TBattleView>(*this);
+  View->EasyBattles = EasyBattles;
+  View->ShortAnimations = ShortAnimations;
+  View->BackBuffer = EventInfo.BackBuffer;
+  View->Form = EventInfo.Form;
+  View->SoundCtrl = SoundCtrl;
+  if (fresh) {
+    PlayIntro();
+    Resumed = 0;
+  } else {
+    Resumed = 1;
+  }
+  if (EventInfo.Form) EventInfo.Form->post(UM_BATTLE_STEP, 0, 0);
+  return true;
+}
+
+}  // namespace kiro
