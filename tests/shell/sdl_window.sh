@@ -9,10 +9,13 @@ command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 77; }
 command -v import >/dev/null || { echo "no ImageMagick: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-disp=:$(( 90 + RANDOM % 400 ))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it is ready, so runs side
+# by side never meet on one display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+disp=:$(head -n 1 "$work/display")
 export DISPLAY=$disp SDL_AUDIODRIVER=dummy KIROBANTO_BACKEND=sdl XDG_RUNTIME_DIR=$work
 mkdir "$work/game"
 "$data" "$work/game" || { echo "cannot write the game folder"; exit 1; }
@@ -20,11 +23,11 @@ cp "$bin" "$work/game/kirobanto"
 "$work/game/kirobanto" >"$work/out.log" 2>&1 &
 gpid=$!
 pixel() { convert "$work/screen.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}'; }
-# Waits until the screen shows every "X Y #RRGGBB" triple given, for up to 20 s: a loaded
+# Waits until the screen shows every "X Y #RRGGBB" triple given, for up to 60 s: a loaded
 # machine may take a while to map, switch or move the window. Reports what differs at the end.
 fail=0
 expect() {
-  local deadline=$((SECONDS + 20)) bad
+  local deadline=$((SECONDS + 60)) bad
   while :; do
     bad=""
     if import -window root "$work/screen.png" 2>/dev/null; then
@@ -71,7 +74,7 @@ else
   echo "no xdotool: full-screen switching and dragging not checked"
 fi
 kill -TERM "$gpid"
-for _ in $(seq 200); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$gpid" 2>/dev/null; then echo "the program did not close"; kill -9 "$gpid"; exit 1; fi
 wait "$gpid"; rc=$?
 [ "$rc" = 0 ] || { echo "exit status $rc"; cat "$work/out.log"; fail=1; }
