@@ -14,7 +14,7 @@
 //   story.cpp     the story steps: the step table, its scripts, battles and the ending
 //   story_sequences.cpp  the movies and the episode's closing sequence
 //   saves.cpp     the save slots: their labels, the load and save menus, saving and loading
-//   handover.cpp  the hand-over points to the battle, which is built on its own
+//   battle.cpp    the window's side of the battle: making, starting, ticking and freeing it
 #pragma once
 #include <array>
 #include <cstdint>
@@ -171,7 +171,7 @@ class TKIRBForm : public WindowHandler {
   bool HasSaveData(int32_t slot);
   void ShowSaveMenuResult();
 
-  // Handed over to the battle, built on its own (handover.cpp).
+  // The battle object (battle.cpp).
   void FreeBattle();
 
   // WindowHandler: the platform's events reach the form's handlers here.
@@ -212,7 +212,7 @@ class TKIRBForm : public WindowHandler {
 };
 
 // The battle's start and tick as the window calls them: the start hands the battle what it needs
-// of the window first (handover.cpp).
+// of the window first (battle.cpp).
 void StartBattle(TKirobanto& battle);
 void BattleStep(TKirobanto& battle);
 // TKirobanto.Create(Number): a new battle (1..10) or the resume of slot Number - 32; null when
