@@ -201,9 +201,13 @@ TBtnMenu WorkingCopy(const TBtnMenu& menu) {
   return m;
 }
 
-LoopSettings SettingsOf(const TBtnMenu& m, int32_t initial, int32_t keyMode) {
+namespace {
+
+// What both records say of the loop alike; the item count is cut to the record by the caller.
+template <class Menu>
+LoopSettings CommonSettings(const Menu& m, int32_t lastItem, int32_t initial, int32_t keyMode) {
   LoopSettings s;
-  s.LastItem = std::min<int32_t>(m.LastItem, kBtnMenuItems - 1);
+  s.LastItem = lastItem;
   s.Enabled = m.Enabled.data();
   s.Initial = initial;
   s.KeyMode = keyMode;
@@ -216,6 +220,16 @@ LoopSettings SettingsOf(const TBtnMenu& m, int32_t initial, int32_t keyMode) {
   s.BarColor = m.BarColor;
   s.MenuCursor = m.MenuCursor;
   return s;
+}
+
+}  // namespace
+
+LoopSettings SettingsOf(const TBtnMenu& m, int32_t initial, int32_t keyMode) {
+  return CommonSettings(m, std::min<int32_t>(m.LastItem, kBtnMenuItems - 1), initial, keyMode);
+}
+
+LoopSettings SettingsOf(const TWBMenu& m, int32_t initial, int32_t keyMode) {
+  return CommonSettings(m, std::clamp<int32_t>(m.LastItem, -1, kWBMenuItems - 1), initial, keyMode);
 }
 
 MenuPictures TakePictures(TBtnMenu& menu, const PictureNeeds& needs) {

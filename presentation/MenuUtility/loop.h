@@ -129,6 +129,7 @@ void DropOwnPictures(TBtnMenu& menu);
 TBtnMenu WorkingCopy(const TBtnMenu& menu);
 // The shared pass's part of a picture menu's record.
 LoopSettings SettingsOf(const TBtnMenu& menu, int32_t initial, int32_t keyMode);
+LoopSettings SettingsOf(const TWBMenu& menu, int32_t initial, int32_t keyMode);
 
 // ---------------------------------------------------------------------------------------------
 

@@ -119,20 +119,8 @@ int32_t RunSlotMenu(TBitmapX& target, int32_t x, int32_t y, const TWBMenu& recor
                     int32_t keyMode) {
   using namespace menus;
   const TWBMenu m = record;
-  LoopSettings s;
-  s.LastItem = std::clamp<int32_t>(m.LastItem, -1, kWBMenuItems - 1);
-  s.Enabled = m.Enabled.data();
-  s.Initial = -1;
-  s.KeyMode = keyMode;
+  LoopSettings s = SettingsOf(m, -1, keyMode);
   s.ClearsAnyKey = false;
-  s.CanCancel = m.CanCancel;
-  s.ClickOutside = m.ClickOutside;
-  s.TimeLimit = m.TimeLimit;
-  s.TickInterval = m.TickInterval;
-  s.DrawTimeBar = m.DrawTimeBar;
-  s.BarRect = m.BarRect;
-  s.BarColor = m.BarColor;
-  s.MenuCursor = m.MenuCursor;
 
   SlotLoop menu(m, s, target, x, y, font, control);
   menu.setUp();
