@@ -20,7 +20,9 @@ export DISPLAY=$disp SDL_AUDIODRIVER=dummy KIROBANTO_BACKEND=sdl XDG_RUNTIME_DIR
 mkdir "$work/game"
 "$data" "$work/game" || { echo "cannot write the game folder"; exit 1; }
 cp "$bin" "$work/game/kirobanto"
-"$work/game/kirobanto" >"$work/out.log" 2>&1 &
+# Leaks at exit are looked for by the other tests; here the system's own libraries (D-Bus, the
+# X client) would be reported as they close.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$work/game/kirobanto" >"$work/out.log" 2>&1 &
 gpid=$!
 pixel() { convert "$work/screen.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}'; }
 # Waits until the screen shows every "X Y #RRGGBB" triple given, for up to 60 s: a loaded
@@ -58,8 +60,10 @@ expect $((192 + 120)) $((144 + 100)) "#000000" \
 if command -v xdotool >/dev/null; then
   xdotool mousemove 400 300
   xdotool key alt+Return
+  sleep 1  # screenshots taken while the window changes mode can stall the change itself
   expect 191 143 "#000000" 832 624 "#000000" 1023 767 "#000000"
   xdotool key alt+Return
+  sleep 1
   expect $((192 + 120)) $((144 + 100)) "#000000" 191 143 "#404040" 190 142 "#000000"
   # A left-button drag by more than 20 pixels moves the window with the pointer.
   xdotool mousemove 400 300 mousedown 1
