@@ -147,6 +147,9 @@ class TKIRBForm : public WindowHandler {
   void PlayStaffRoll();
   void ShowNextEpisodePreview();
   void ClearStoryVars();
+  // What a story script's result leads to: the next step (ended), a slot picked in its load
+  // menu, or the title; the music stops unless the step keeps it.
+  void FollowStoryResult(uint8_t result, bool stopMusic = true);
 
   // The title and the screens it leads to (title.cpp, settings.cpp, gallery.cpp).
   void UMTitle();

@@ -312,15 +312,7 @@ void TKIRBForm::UMLoadSlot(intptr_t wParam, intptr_t) {
     ReadStorySlot(slot, Step, EventInfo);
     const uint8_t result = Event ? Event->RunEvent(EventInfo.EventName.str(), false, 0, EventInfo.ResumePoint, 0)
                                  : static_cast<uint8_t>(erNotFound);
-    if (result == erEnded) {
-      App.post(UM_ADVANCE_STORY, 1, 256);
-      return;
-    }
-    StopBGM(Sound.get());
-    if (result == erLoadPicked)
-      App.post(UM_LOAD_SLOT, LastSlot, 0);
-    else
-      Mode = gmIdle;
+    FollowStoryResult(result);
     return;
   }
   Mode = gmBattle;

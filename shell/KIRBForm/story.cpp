@@ -98,23 +98,22 @@ void TKIRBForm::ClearStoryVars() {
   std::fill(std::begin(StoryVars), std::end(StoryVars), 0);
 }
 
-namespace {
-
-// What a story script's result leads to: the next step, a saved game, or the title.
-void FollowResult(TKIRBForm& f, uint8_t result, bool stopMusic) {
+void TKIRBForm::FollowStoryResult(uint8_t result, bool stopMusic) {
   if (result == erEnded) {
-    f.App.post(UM_ADVANCE_STORY, 1, 256);
+    App.post(UM_ADVANCE_STORY, 1, 256);
     return;
   }
-  if (stopMusic) StopBGM(f.Sound.get());
+  if (stopMusic) StopBGM(Sound.get());
   if (result == erLoadPicked)
-    f.App.post(UM_LOAD_SLOT, LastSlot, 0);
+    App.post(UM_LOAD_SLOT, LastSlot, 0);
   else
-    f.Mode = gmIdle;
+    Mode = gmIdle;
 }
 
+namespace {
+
 void RunStory(TKIRBForm& f, const char* name, bool stopMusic = true) {
-  FollowResult(f, f.Event->RunEvent(name, false, 0, 0, 0), stopMusic);
+  f.FollowStoryResult(f.Event->RunEvent(name, false, 0, 0, 0), stopMusic);
 }
 
 void FreeStoryBattle(TKIRBForm& f) {
@@ -200,7 +199,7 @@ void TKIRBForm::UMAdvanceStory(intptr_t wParam, intptr_t) {
         ShowSponsorCard();
         RunStory(*this, s.other);
       } else {
-        FollowResult(*this, result, true);
+        FollowStoryResult(result);
       }
       break;
     }
