@@ -67,6 +67,7 @@ ScriptAssembler Probed() {
   return a;
 }
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Rulings, BadScriptTest,
     ::testing::Values(
@@ -144,6 +145,7 @@ TEST_P(BadResumeTest, AResumeOffsetOutsideTheScriptEndsAtOnceWithoutRebuildingTh
   EXPECT_FALSE(GameFlags->Get(gf::BandShown));
 }
 
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Rulings, BadResumeTest,
                          ::testing::Values(ResumeCase{"Negative", -1}, ResumeCase{"AtTheEnd", 1},
                                            ResumeCase{"FarAway", 1 << 30}, ResumeCase{"Lowest", INT32_MIN}),
@@ -185,6 +187,7 @@ TEST_P(OversizeTest, IsRefusedBeforeAllocation) {
   EXPECT_EQ(engine().Buffer, nullptr);
 }
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Rulings, OversizeTest,
                          ::testing::Values(SizeCase{"JustPastTheLimit", kMaxScriptSize + 1},
                                            SizeCase{"PastAnInt32", int64_t{3} << 30}),

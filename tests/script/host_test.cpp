@@ -144,9 +144,13 @@ TEST_F(HostTest, EffectFlagsOfAnyValuesAreFormedWithoutOverflow) {
   EXPECT_EQ(r[1].wParam, int64_t{INT32_MIN} * 256 - 1);
 }
 
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << "opcode " << c.op << ", channel " << c.channel; }
 INSTANTIATE_TEST_SUITE_P(Channels, PlayEffectTest,
                          ::testing::Values(EffectCase{171, 5}, EffectCase{172, 1}, EffectCase{173, 2},
-                                           EffectCase{174, 3}, EffectCase{175, 4}, EffectCase{176, 6}));
+                                           EffectCase{174, 3}, EffectCase{175, 4}, EffectCase{176, 6}),
+                         [](const ::testing::TestParamInfo<EffectCase>& i) {
+                           return "Opcode" + std::to_string(i.param.op) + "Channel" + std::to_string(i.param.channel);
+                         });
 
 struct StopCase {
   const char* name;
@@ -176,6 +180,7 @@ TEST_P(StopEffectTest, MarksAndPosts) {
   EXPECT_EQ(r[0].lParam, s.c);
 }
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, StopEffectTest,
                          ::testing::Values(StopCase{"One", 3, 0, true}, StopCase{"First", 1, 256, true},
                                            StopCase{"Last", 6, 1, true}, StopCase{"All", -1, 5, false},
@@ -233,9 +238,16 @@ TEST_P(PlayMusicTest, RecordsTheRequestAndPostsIt) {
   EXPECT_TRUE(host.wasPosted(UM_PLAY_BGM));
 }
 
+void PrintTo(const MusicCase& c, std::ostream* os) {
+  *os << "music " << c.n << ", flags " << c.flags << ", loop " << c.loop;
+}
 INSTANTIATE_TEST_SUITE_P(Table, PlayMusicTest,
                          ::testing::Values(MusicCase{5, 1, -1}, MusicCase{0, 0, 0}, MusicCase{7, 2, 0},
-                                           MusicCase{24, 3, -1}, MusicCase{-4, -1, -1}));
+                                           MusicCase{24, 3, -1}, MusicCase{-4, -1, -1}),
+                         [](const ::testing::TestParamInfo<MusicCase>& i) {
+                           const int64_t n = i.param.n;
+                           return "Music" + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Host messages and the result
