@@ -55,8 +55,11 @@ namespace kiro {
 // A handler's result: go on with the next opcode. Any other value ends the script with it.
 inline constexpr uint8_t kGoOn = 0xFF;
 
-// A script breaks its own format (a read past its end, a jump outside it).
-struct EScriptFault {};
+// A script breaks its own format (a read past its end, a jump outside it, a return with no
+// call to go back to); `why` is said on stderr when the script ends.
+struct EScriptFault {
+  const char* why = "an operand outside the script";
+};
 
 inline constexpr int32_t kOpcodeCount = 179;  // 0..178; above and unassigned: code 2
 using TOpHandler = uint8_t (*)(TDoEvent& ev);
@@ -91,6 +94,14 @@ inline constexpr TColor kBandSeeThrough = 0xFFFF00;
 // Ctrl is held at the moment the opcode runs.
 inline bool Skipping() { return GameFlags->Get(gf::Ctrl); }
 
+// A wait of the engine ends early once the script is to stop or the window is closing (the
+// quit flag): nothing the player could still do would end it.
+inline bool StopOrQuit(const TDoEvent& ev) { return ev.StopCode != erEnded || GameFlags->Get(gf::Quit); }
+// Waits out a timer slot as WaitTimer does, pumping, but no longer than StopOrQuit allows.
+void AwaitSlot(TDoEvent& ev, int32_t slot);
+// WaitTimerOrClick with keys, which StopOrQuit ends too.
+void AwaitSlotOrClick(TDoEvent& ev, int32_t slot);
+
 // PC := the script's start + target; a target outside the script throws EScriptFault.
 void JumpTo(TDoEvent& ev, int32_t target);
 
@@ -121,8 +132,14 @@ void WaitForReader(TDoEvent& ev, int32_t ms);
 // blanks, a sign, decimal digits in the 32-bit range or hexadecimal after '$' or "0x"; false
 // for any other text.
 bool ParseScriptInt(std::string_view s, int32_t& value);
-// A file name that a script may read, write or delete: relative, without "..", so that it stays
-// inside the game folder (the current folder).
-bool ScriptFileAllowed(std::string_view name);
+// Files that scripts name (to read, write, delete, load as a picture or start) lie inside the
+// game folder. A name relative to it, or one under AppDir as opStrAppDir gives it (any case,
+// '\\' or '/'), is taken; the name relative to the game folder (the current folder) is put in
+// `relative`. False for any other name: another absolute one, a drive, or a ".." component.
+// Only the part before a zero byte counts, as for the path resolver.
+bool ScriptFileInside(std::string_view name, std::string& relative);
+// The same, raising EFCreateError for a name outside, which ends the script as a file that
+// cannot be created does.
+std::string ScriptFileName(std::string_view name);
 
 }  // namespace kiro
