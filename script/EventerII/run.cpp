@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "core/ArciveFileEx.h"
+#include "core/Cp932.h"
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"
@@ -144,6 +147,45 @@ bool TDoEvent::loadScript(const std::string& name) {
   ScriptSize = static_cast<int32_t>(script_.size());
   Header = Buffer = Base = PC = script_.data();
   return true;
+}
+
+// Where loadScript would find it.
+bool TDoEvent::scriptExists(const std::string& name) const {
+  TNAF* archive = name == "H14" ? Info->ScenarioArchive : ArchiveOf(name);
+  return (archive && archive->HasEntry(name)) || FileExistsNotDir(name);
+}
+
+std::string TDoEvent::SavedScriptName(const std::string& stored) const {
+  constexpr size_t kKept = TName20::kCapacity - 1;
+  if (stored.size() != kKept || scriptExists(stored)) return stored;
+  const std::string prefix = AsciiUpperCase(stored);
+  // Names compare as the lookups do, without regard to the case of ASCII letters; the same
+  // name in two places is one script (the first place that holds it is where it loads from).
+  std::set<std::string> seen;
+  std::string found;
+  const auto consider = [&](const std::string& name) {
+    if (name.size() != kKept + 1) return;
+    const std::string folded = AsciiUpperCase(name);
+    if (folded.compare(0, kKept, prefix) != 0) return;
+    if (seen.insert(folded).second) found = name;
+  };
+  for (const TNAF* a : {Info->AuxArchive, Info->StandCGArchive, Info->BasicCGArchive, Info->CGArchive,
+                        Info->ScenarioArchive}) {
+    if (!a) continue;
+    for (int32_t i = 0; i < a->Count(); ++i) {
+      std::string name, type;
+      int32_t offset = 0, size = 0;
+      if (a->GetEntryInfoByIndex(i, name, type, offset, size)) consider(name);
+    }
+  }
+  std::error_code err;
+  for (std::filesystem::directory_iterator it(".", err), end; !err && it != end; it.increment(err)) {
+    std::error_code typeErr;
+    if (!it->is_regular_file(typeErr)) continue;
+    std::string name;
+    if (Utf8ToCp932(it->path().filename().string(), name)) consider(name);
+  }
+  return seen.size() == 1 ? found : stored;
 }
 
 // ---------------------------------------------------------------------------------------------
