@@ -227,7 +227,9 @@ uint8_t TDoEvent::runLoop() {
   // A script that cannot hold its header, or starts or resumes outside itself, ends at once.
   const TName20& name = Info->EventName;
   if (ScriptSize < kScriptHeaderSize) {
-    SayScriptFault(name, 0, -1, "the script is shorter than its header");
+    SayScriptFault(name, 0, -1,
+                   ScriptSize == 0 ? "the script is empty or larger than any script"
+                                   : "the script is shorter than its header");
     return erBadScript;
   }
   const int32_t firstOffset = PeekDWord(Header, 8);
