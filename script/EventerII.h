@@ -17,8 +17,8 @@
 //
 // Scripts come from disk, so nothing in them is trusted: a read past the end of the script, a
 // jump outside it, a script shorter than its header or starting outside itself ends the script
-// with code 2; an index outside its variable space reads as 0 (as -1 where it is an index)
-// and is never written.
+// with code 2 (and one line on stderr says where); an index outside its variable space reads
+// as 0 (as -1 where it is an index) and is never written.
 //
 // The unit is one class with its implementation split by topic into script/EventerII/:
 //   info.cpp      EventInfo, the counted names, the message buttons' record

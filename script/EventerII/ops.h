@@ -15,14 +15,17 @@
 // What the loop does around a handler: it pumps the message queue before every opcode, records
 // the opcode's own offset in ev.OpOffset, and after a handler that returned kGoOn it looks at
 // ev.StopCode; a stop requested meanwhile ends the script there with the fade to black. So a
-// handler does not test StopCode itself, but for the waits that must end on a stop (the click
-// wait after the load and system menus, and the long pauses of the variable group).
+// handler does not test StopCode itself, but a wait for the player or for a duration the script
+// gives ends on StopOrQuit (below): a stop, or the window closing, must not wait for a click
+// that will not come or a timer that may be days long.
 //
 // Bad scripts: a read past the end of the script and a jump outside it (JumpTo) throw
-// EScriptFault, which the loop turns into the end of the script with code 2. Let it pass: never
-// catch (...) around operand reads or jumps (EScriptFault is deliberately not a std::exception,
-// so catch (const std::exception&) may be used for the platform's errors). Hold what a handler
-// allocates in owners (std::unique_ptr), since a fault or an exception may leave at any read.
+// EScriptFault, which the loop turns into the end of the script with code 2 and one line on
+// stderr naming the script, the offset and the opcode (a handler that finds its instruction
+// unusable throws one with its own reason). Let it pass: never catch (...) around operand reads
+// or jumps (EScriptFault is deliberately not a std::exception, so catch (const std::exception&)
+// may be used for the platform's errors). Hold what a handler allocates in owners
+// (std::unique_ptr), since a fault or an exception may leave at any read.
 //
 // Lists of values into registers: ReadIntoRegs(ev, n, first) reads n values into ev.Regs from
 // `first` on, reading but dropping those that would pass register 34 (the format allows a
