@@ -517,6 +517,36 @@ TEST_F(FlowTest, LoopTimerKeepsJumpingUntilItRunsOut) {
   EXPECT_EQ(info.ResumePoint, -1);
 }
 
+// A loop timer that has run out has given its slot back: whoever takes the slot next (the
+// script's own wait timer here, another part of the game at the end of the run) keeps it.
+TEST_F(FlowTest, ALoopTimerThatRanOutCancelsNobodyElsesTimer) {
+  constexpr uint16_t kOpStartWaitTimer = 83, kOpAwaitTimer = 84;
+  uint64_t waitFrom = 0, waitTo = 0;
+  int32_t outside = -1;
+  probe(0, [&](TDoEvent&) {
+    waitFrom = now();
+    return kGoOn;
+  });
+  probe(1, [&](TDoEvent&) {
+    waitTo = now();
+    outside = StartTimer(5000);  // someone else's timer, held past the end of the run
+    return kGoOn;
+  });
+  ScriptAssembler a;
+  a.op(kOpStartLoopTimer).V(50).label("spin").op(kOpJumpWhileTimer).T("spin");
+  a.op(kOpStartWaitTimer).V(1000).op(kProbeOps[0]);
+  a.op(kOpStartLoopTimer).V(10).label("spin2").op(kOpJumpWhileTimer).T("spin2");
+  a.op(kOpAwaitTimer).op(kProbeOps[1]);
+  a.op(kOpStartLoopTimer).V(10).label("spin3").op(kOpJumpWhileTimer).T("spin3");
+  a.op(kOpEnd).V(0);
+  EXPECT_EQ(runScript(a), erEnded);
+  EXPECT_GE(waitTo - waitFrom, 1000u);
+  EXPECT_LT(waitTo - waitFrom, 1100u);
+  ASSERT_GE(outside, 0);
+  EXPECT_TRUE(TimerRunning(outside));
+  CancelTimer(outside);
+}
+
 TEST_F(FlowTest, JumpWhileTimerWithoutATimerGoesOn) {
   ScriptAssembler a;
   a.label("spin").op(kOpJumpWhileTimer).T("spin");
