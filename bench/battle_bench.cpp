@@ -9,8 +9,8 @@
 #include "battle/Kirobanto.h"
 #include "core/CommonEx.h"
 #include "presentation/ZQGraphicBM.h"
-#include "script/EventerII.h"
 #include "testkit/HeadlessApp.h"
+#include "testkit/battle/RecordingHost.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ using kiro::TKirobanto;
 
 struct Env {
   explicit Env(int32_t w, int32_t h) : back(TBitmapX::CreateSize(640, 480, 0x203040)), battle(1) {
-    kiro::EventInfo.BackBuffer = back.get();
+    host.screen = back.get();
+    battle.Host = &host;
     TKirobanto& b = battle;
     b.MapWidth = w;
     b.MapHeight = h;
@@ -65,8 +66,8 @@ struct Env {
       }
     }
   }
-  ~Env() { kiro::EventInfo.BackBuffer = nullptr; }
   kiro::testkit::HeadlessApp app;
+  kiro::testkit::RecordingHost host;
   std::unique_ptr<TBitmapX> back;
   TKirobanto battle;
 };

@@ -10,7 +10,7 @@
 #include "battle_fixture.h"
 #include "core/Messages.h"
 #include "demo/DemoData.h"
-#include "script/EventerII.h"
+#include "testkit/battle/RecordingHost.h"
 #include "stage_fixture.h"
 #include "testkit/StageWriter.h"
 
@@ -43,7 +43,6 @@ class Timeline : public BattleTest {
  protected:
   void SetUp() override {
     BattleTest::SetUp();
-    EventInfo.Form = &h.app();
     h.setHandler(&recorder);
     battle->PlayerTimeLine.fill(kNoUnit);
     battle->EnemyTimeLine.fill(kNoUnit);
@@ -51,10 +50,6 @@ class Timeline : public BattleTest {
     // Heroes 0..3 standing, so that no tick ends in a defeat unless a test fells one.
     for (int32_t s = 0; s < 4; ++s) unit(s).HP = 1;
     music();
-  }
-  void TearDown() override {
-    EventInfo.Form = nullptr;
-    BattleTest::TearDown();
   }
   TBattleUnit& placeSpeed(int32_t slot, int32_t speed, int32_t classId = 0) {
     TStatRow row{1, 100, 10, 10, 10, 5, speed, 0};
@@ -276,20 +271,27 @@ TEST_F(Timeline, EachTickPostsExactlyOneMessage) {
 }
 
 TEST_F(Timeline, TheTurnGoesToTheUnitDueOnEachLine) {
+  // A battle whose stage events only open it: battle 1 would let hero 1 join when it is away.
+  battle->BattleNo = 3;
   placeSpeed(0, 20);
   TBattleUnit& hero = placeSpeed(1, 20);
   TBattleUnit& enemy = placeSpeed(8, 20, 8);
   hero.MP = 0;
   enemy.MP = 0;
+  // A paralysed enemy's turn only takes its paralysis away, so what the tick did shows.
+  enemy.Paralysed = 1;
+  std::vector<std::string> turns;
+  battle->PlayerTurn = [&](TKirobanto& b, int32_t u) {
+    EXPECT_EQ(&b, battle.get());
+    turns.push_back("player " + std::to_string(u) + (enemy.Paralysed ? " before" : " after") + " the enemy");
+    return 0;
+  };
   battle->Tick = 7;
   battle->PlayerTimeLine[7] = 1;
   battle->EnemyTimeLine[7] = 8;
-  testing::internal::CaptureStderr();
   std::vector<Posted> got = step();
-  std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("kirobanto: TKirobanto.RunEnemyTurn(8): not built yet"), std::string::npos);
-  EXPECT_NE(log.find("kirobanto: TKirobanto.RunPlayerTurn(1): not built yet"), std::string::npos);
-  EXPECT_LT(log.find("RunEnemyTurn"), log.find("RunPlayerTurn"));
+  EXPECT_EQ(turns, std::vector<std::string>{"player 1 after the enemy"});
+  EXPECT_EQ(enemy.Paralysed, 0);
   EXPECT_EQ(hero.MP, hero.MaxMP);
   EXPECT_EQ(enemy.MP, enemy.MaxMP);
   EXPECT_EQ(battle->PlayerActing, 1);
@@ -301,16 +303,37 @@ TEST_F(Timeline, TheTurnGoesToTheUnitDueOnEachLine) {
   battle->Tick = 7;
   battle->Resumed = 1;
   enemy.MP = 0;
+  enemy.Paralysed = 1;
   hero.Present = 0;
-  testing::internal::CaptureStderr();
+  turns.clear();
   got = step();
-  log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.find("RunEnemyTurn"), std::string::npos);
-  EXPECT_EQ(log.find("RunPlayerTurn"), std::string::npos);
+  EXPECT_TRUE(turns.empty());
+  EXPECT_EQ(enemy.Paralysed, 1);
   EXPECT_EQ(enemy.MP, 0);
   EXPECT_EQ(battle->Resumed, 0);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].msg, UM_BATTLE_STEP);
+
+  // The player's turn answers load (1) and quit (2): the music stops and the tick ends the
+  // battle with the window's last slot, or with the quit.
+  hero.Present = 1;
+  host.lastSlot = 17;
+  for (const auto& [answer, msg] : {std::pair<int32_t, uint32_t>{1, UM_BATTLE_RELOAD}, {2, UM_BATTLE_QUIT}}) {
+    battle->Tick = 7;
+    battle->PlayerTurn = [answer = answer](TKirobanto&, int32_t) { return answer; };
+    got = step();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].msg, msg);
+    EXPECT_EQ(got[0].wParam, msg == UM_BATTLE_RELOAD ? 17 : 0);
+    EXPECT_EQ(battle->Tick, 7);
+  }
+  battle->PlayerTurn = nullptr;
+
+  // Without a replacement the player's own turn runs (a stand-in until it is built).
+  battle->Tick = 7;
+  testing::internal::CaptureStderr();
+  step();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("RunPlayerTurn(1)"), std::string::npos);
 
   // Values from a save outside their ranges do not crash the tick.
   battle->Tick = 70000;
@@ -325,16 +348,17 @@ class StartTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    EventInfo.Form = &h.app();
     h.setHandler(&recorder);
     std::filesystem::create_directories(dir.file("DATA/BGM"));
     dir.write("DATA/BGM/EM01.dat", "x");
     dir.write("DATA/SE.QDA", "x");
   }
-  void TearDown() override {
-    EventInfo.Form = nullptr;
-    StageTest::TearDown();
+  // A battle of that number with the host in place.
+  void make(int32_t n) {
+    battle = std::make_unique<TKirobanto>(n);
+    battle->Host = &host;
   }
+  testkit::RecordingHost host;
   Recorder recorder;
 };
 
@@ -344,7 +368,7 @@ TEST_F(StartTest, TheDemoBattleStartsAndItsFirstTickIsPosted) {
   s.attributes = demo::BuildStage("aMap1");
   s.composition = demo::BuildStage("cMap1");
   install(s);
-  battle = std::make_unique<TKirobanto>(1);
+  make(1);
   battle->EasyBattles = true;
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);  // leaves the briefing
   int32_t step = 7;
@@ -370,7 +394,7 @@ TEST_F(StartTest, TheGuestIsNeverScheduled) {
   c.player(1, 1, testkit::PlayerValue(0, 0)).player(2, 1, testkit::PlayerValue(5, 5));
   c.enemy(5, 5, testkit::EnemyValue(40, 8));
   install(c);
-  battle = std::make_unique<TKirobanto>(1);
+  make(1);
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
   int32_t step = 0;
   ASSERT_TRUE(battle->StartBattle(step));
@@ -380,7 +404,7 @@ TEST_F(StartTest, TheGuestIsNeverScheduled) {
 
 TEST_F(StartTest, AMissingStageOrSlotIsRefusedWithoutATick) {
   for (int32_t n : {1, 40, 0, 11, 31, 66}) {
-    battle = std::make_unique<TKirobanto>(n);
+    make(n);
     int32_t step = 3;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(battle->StartBattle(step)) << n;
