@@ -12,6 +12,7 @@
 #include "demo/DemoData.h"
 #include "testkit/battle/RecordingHost.h"
 #include "stage_fixture.h"
+#include "testkit/RandomTap.h"
 #include "testkit/StageWriter.h"
 
 namespace kiro::battletest {
@@ -400,6 +401,26 @@ TEST_F(StartTest, TheGuestIsNeverScheduled) {
   ASSERT_TRUE(battle->StartBattle(step));
   EXPECT_EQ(battle->Units[5].Present, 1);
   EXPECT_TRUE(Entries(battle->PlayerTimeLine, 5).empty());
+}
+
+TEST_F(StartTest, FacingsAreChosenInSlotOrderBeforeTheScheduler) {
+  testkit::CompositionWriter c;
+  c.player(1, 1, testkit::PlayerValue(0, 0));
+  c.enemy(4, 1, testkit::EnemyValue(8, 8)).enemy(1, 4, testkit::EnemyValue(8, 9)).enemy(2, 5, testkit::EnemyValue(8, 10, 0, 0, false, true));
+  install(c);
+  make(1);
+  h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
+  testkit::RandomRecorder draws;
+  draws.script(2, {1});
+  int32_t step = 0;
+  ASSERT_TRUE(battle->StartBattle(step));
+  // Hero 0 draws between its two nearest enemies (the second: down), each enemy "among" its
+  // one nearest hero, the absent enemy as well; then the scheduler gives the enemies their
+  // phases (class 8 in battle 1: 512 div 9 = 56 ticks).
+  EXPECT_EQ(draws.ranges, (std::vector<int32_t>{2, 1, 1, 1, 112, 112}));
+  EXPECT_EQ(unit(0).Facing, 0);
+  EXPECT_EQ(unit(8).Facing, 1);
+  EXPECT_EQ(unit(9).Facing, 3);
 }
 
 TEST_F(StartTest, AMissingStageOrSlotIsRefusedWithoutATick) {
