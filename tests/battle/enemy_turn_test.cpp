@@ -291,7 +291,7 @@ TEST_F(EnemyTurn, AVictimFallenAfterTheMoveExplodesWithTheAttackersNewCellLit) {
   ASSERT_NE(during, nullptr);
   const TColor sprite = SheetColour(3, e.Facing);
   const TColor got = during->GetPixelColor((e.X - battle->ScrollX - 1) * 48 + 24, (e.Y - battle->ScrollY - 1) * 48 + 16);
-  EXPECT_EQ(got, sprite) << std::hex << got;
+  EXPECT_EQ(got, sprite) << std::hex << got << " at " << std::dec << e.X << "," << e.Y << " facing " << int(e.Facing);
 }
 
 }  // namespace
