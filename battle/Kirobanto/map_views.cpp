@@ -68,7 +68,11 @@ void TKirobanto::DrawMap(int32_t frameMs, bool dimOthers, int32_t cx, int32_t cy
           const TPoint p = CellPos(*this, x, y);
           MapView->BlitCopy(p.X, p.Y, MapSquare(x, y), *MapPicture);
         }
-        DrawUnitTile(x, y, dimOthers && (x != cx || y != cy), false);
+        // Without a unit on the cell, what its tile draws again (its front object, the object
+        // of the cell above) lies keyed on the same pixels drawn the same way: only a unit in
+        // between makes it show.
+        const TBattleUnit* standing = Unit(UnitGrid.Get(x, y, kNoUnit));
+        if (standing && standing->Present) DrawUnitTile(x, y, dimOthers && (x != cx || y != cy), false);
         DrawMapObject(x, y, false, false);
       }
     }
