@@ -239,6 +239,20 @@ TEST_F(EnemyTurn, AttacksBeforeOrAfterTheMoveButNeverBoth) {
   }
 }
 
+TEST_F(EnemyTurn, AnAttackCancelledByTheStageStillSpendsItsUse) {
+  battle->BattleNo = 8;  // fewer than nine enemies: every attack is cancelled
+  TBattleUnit& hero = stand(0, 0, 5, 6);
+  TBattleUnit& e = stand(8, 8, 5, 5);
+  testkit::RandomRecorder draws;
+  draws.always(9, 0);
+  draws.always(6, 0);
+  battle->RunEnemyTurn(8);
+  EXPECT_EQ(host.labels, std::vector<std::string>{"bt700"});
+  EXPECT_EQ(e.Uses[0], WeaponTable[64].UsesPerBattle - 1);
+  EXPECT_EQ(hero.HP, hero.MaxHP);
+  EXPECT_EQ(draws.count(9), 1) << "no second attack after the move";
+}
+
 TEST_F(EnemyTurn, SomeAITypesHoldTheirPlaceWhileTheBarrierLasts) {
   struct Case {
     int32_t aiType;

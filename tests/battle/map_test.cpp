@@ -9,7 +9,6 @@
 #include "battle_fixture.h"
 #include "core/CommonEx.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 #include "testkit/ZqcWriter.h"
 
 namespace kiro::battletest {

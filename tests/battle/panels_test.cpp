@@ -12,7 +12,6 @@
 #include "platform/Keys.h"
 #include "presentation/FontEx.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 #include "testkit/FontWriter.h"
 #include "testkit/NafWriter.h"
 #include "testkit/ZqcWriter.h"

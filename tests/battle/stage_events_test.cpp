@@ -38,6 +38,10 @@ class StageEvents : public BattleTest {
       u.UnitId = -1;
     }
     battle->UnitGrid.Fill(kNoUnit);
+    battle->AttrGrid.Fill(0);
+    battle->CostGrid.Resize(kMapW + 2, kMapH + 2, kBlocked);
+    for (int32_t x = 1; x <= kMapW; ++x)
+      for (int32_t y = 1; y <= kMapH; ++y) battle->CostGrid.Set(x, y, 1);
     battle->PlayerTimeLine.fill(kNoUnit);
     battle->EnemyTimeLine.fill(kNoUnit);
     battle->LastUnit = 0;
@@ -187,6 +191,30 @@ TEST_F(StageEvents, Battle1) {
                 EXPECT_EQ(battle->UnitGrid.Get(8, 2), 9);
               }},
          });
+  // The guest left long ago and both cells are held: hero 1 takes the nearest free cell a unit
+  // may stand on.
+  fresh(1);
+  put(5, 5, 5, 5).Present = 0;
+  put(1, 1, 8, 2, false);
+  put(9, 8, 8, 2);
+  put(10, 8, 5, 5);
+  battle->AttrGrid.Set(8, 3, 0x4000);
+  unit(0).Poison = 3;
+  battle->StageEvent(-1, -1);
+  EXPECT_EQ(unit(1).Present, 1);
+  EXPECT_EQ(unit(1).X, 7);
+  EXPECT_EQ(unit(1).Y, 2);
+  EXPECT_EQ(battle->UnitGrid.Get(8, 2), 9);
+  EXPECT_EQ(battle->UnitGrid.Get(5, 5), 10);
+  expectGridsHold("the nearest free cell");
+  // A stage without hero 1 has nobody to join, and the guest stays.
+  fresh(1);
+  put(5, 5, 5, 5);
+  unit(0).Poison = 3;
+  battle->StageEvent(-1, -1);
+  EXPECT_EQ(unit(5).Present, 1);
+  EXPECT_EQ(unit(1).Present, 0);
+
   // A second poisoning after the join runs nothing.
   fresh(1);
   put(5, 5, 5, 5);

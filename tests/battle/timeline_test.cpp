@@ -160,6 +160,11 @@ TEST_F(Timeline, RemovedUnitsLeaveTheMapAndSomeTheirLine) {
   EXPECT_TRUE(Entries(battle->PlayerTimeLine, 5).empty());
   EXPECT_TRUE(Entries(battle->EnemyTimeLine, 8).empty());
   battle->RemoveUnit(200);
+  // A unit whose cell holds somebody else by now leaves that one on the grid.
+  placeSpeed(9, 64, 8);
+  battle->UnitGrid.Set(unit(9).X, unit(9).Y, 3);
+  battle->RemoveUnit(9);
+  EXPECT_EQ(battle->UnitGrid.Get(unit(9).X, unit(9).Y), 3);
 }
 
 TEST_F(Timeline, PoisonWearsOffAndTakesHPDownToZero) {
