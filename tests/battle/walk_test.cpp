@@ -171,6 +171,40 @@ TEST_F(Walk, AFrameDrawsTheSheetCellSunkAndHalfBlendedBelow) {
   }
 }
 
+TEST_F(Walk, WhatStandsInFrontIsDrawnAgainOverTheWalker) {
+  // Walking down from (3, 2) to (3, 3): the objects of (3, 1), (3, 2) and (3, 3) and the head
+  // of hero 1 on (3, 4) come over the walker, the object above at half brightness when its
+  // cell is out of reach, the hero always so.
+  const auto objColour = [](int32_t k) { return static_cast<TColor>((0x30 + 8 * k) | 0x90 << 8 | 0x40 << 16); };
+  battle->MapParts = TBitmapX::CreateSize(100 * 48, 48, kKey);
+  for (int32_t k = 0; k < 100; ++k) battle->MapParts->FillRect(RectLTWH(k * 48, 24, 48, 24), objColour(k));
+  battle->ObjectGrid.Set(3, 1, 11);
+  battle->ObjectGrid.Set(3, 2, 12);
+  battle->ObjectGrid.Set(3, 3, 13);
+  setWord(3, 1, 0x4000);
+  walker(0, 3, 2, 9);
+  TBattleUnit& front = walker(1, 3, 4, 9);
+  front.Facing = 2;
+  battle->ComputeMoveRange(3, 2);
+  shown.clear();
+  ASSERT_TRUE(battle->WalkPath(0, {3, 3}));
+  ASSERT_GE(shown.size(), 5u);
+  const std::vector<uint8_t>& frame = shown[4].pixels;  // the last of four frames
+  const auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* p = &frame[(static_cast<size_t>(32 + y) * 640 + static_cast<size_t>(96 + x)) * 3];
+    return Bgr{p[0], p[1], p[2]};
+  };
+  const auto half = [](TColor c) {
+    const Bgr b = ToBgr(c);
+    return Bgr{static_cast<uint8_t>(b.b >> 1), static_cast<uint8_t>(b.g >> 1), static_cast<uint8_t>(b.r >> 1)};
+  };
+  EXPECT_EQ(at(24, 5), half(objColour(11)));
+  EXPECT_EQ(at(24, 50), ToBgr(objColour(12)));
+  EXPECT_EQ(at(24, 70), ToBgr(CellColour(3, 0)));  // the walker, frame 4 of a step down
+  EXPECT_EQ(at(24, 90), ToBgr(objColour(13)));
+  EXPECT_EQ(at(24, 100), half(CellColour(3, 2)));
+}
+
 TEST_F(Walk, TheWalkerEndsOnItsTargetUnderItsOwnSlot) {
   // Slot 7 and an enemy whose UnitId is below 8 are the walkers the grid once got wrong.
   struct Case {
