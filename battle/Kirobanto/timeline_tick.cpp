@@ -21,7 +21,6 @@ constexpr TColor kEnemyRing = 0xFF00FF;
 // The finisher cut-in plays for bosses of the battles before this one.
 constexpr int32_t kFirstBattleWithoutFinisher = 6;
 
-
 // Music files by number, counted from 1 as BGMTable is.
 void PlayMusic(TDDSDCtrl* ctrl, int32_t number) {
   if (number < 1 || number > kBGMCount) return;
