@@ -27,6 +27,7 @@
 
 namespace kiro {
 
+class TBattleHost;
 class TBitmapX;
 class TDDSD;
 class TDDSDCtrl;
@@ -207,6 +208,8 @@ class TKIRBForm : public WindowHandler {
   std::unique_ptr<TBitmapX> BackBuffer;
   std::unique_ptr<TDoEvent> Event;
   TKirobanto* Battle = nullptr;
+  // What a battle reaches of this window (battle.cpp); made for the first battle.
+  std::unique_ptr<TBattleHost> BattleHost;
   std::unique_ptr<TDDSDCtrl> Sound;
   std::unique_ptr<MoviePlayer> Movie;
   int32_t Step = 0;
