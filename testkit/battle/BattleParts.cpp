@@ -100,9 +100,13 @@ void AddBattleParts(NafWriter& w) {
   Pic an(95 * 12, 16, 0);
   for (int ch = 32; ch <= 126; ++ch) an.fill((ch - 32) * 12, 0, 12, 16, parts::Glyph12(ch));
   w.add("AN12x16", "BMP", an.bmp());
-  Pic num(14 * 9, 11, 0);
-  for (int32_t c = 0; c < 14; ++c) num.fill(9 * c, 0, 9, 11, parts::Digit911(c));
-  w.add("Num911Alpha", "BMP", num.bmp());
+  Pic num(14 * 9, 11, 0xFFFFFF);
+  ZqcImage digits{num.w, num.h, num.bgr, std::vector<uint8_t>(static_cast<size_t>(num.w * num.h), 0)};
+  for (int32_t c = 0; c < 14; ++c) {
+    const TPoint d = parts::Digit911Dot(c);
+    digits.alpha[static_cast<size_t>(d.Y * num.w + 9 * c + d.X)] = 255;
+  }
+  w.add("Num911Alpha", "ZQA", WriteZqc(digits));
 
   w.add("TagInParaDisp", "BMP", Pic(48, 24, parts::TagInPara).bmp());
   w.add("TagGotPara", "BMP", Pic(48, 24, parts::TagGotPara).bmp());

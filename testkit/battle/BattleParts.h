@@ -55,8 +55,9 @@ constexpr TColor SkillFrame(int32_t hero, int32_t row, int32_t frame) {
 
 // AN12x16: 95 glyphs of 12 x 16, glyph of character ch (32..126) filled with its colour.
 constexpr TColor Glyph12(int ch) { return Rgb(ch, 0xFE, 0x01); }
-// Num911Alpha: 14 glyphs of 9 x 11 (0-9, '.', '-', blank, '%').
-constexpr TColor Digit911(int32_t cell) { return Rgb(0x90 + cell, 0x0F, 0xF0); }
+// Num911Alpha: 14 glyphs of 9 x 11 (0-9, '.', '-', blank, '%'). The battle recolours this font
+// whole (its glyphs are in its alpha map), so each glyph is one opaque pixel at its own place.
+constexpr TPoint Digit911Dot(int32_t cell) { return TPoint{cell % 9, 2 + 4 * (cell / 9)}; }
 
 // Marks over a cell (48 x 24), the level-up picture and the character window's frame.
 constexpr TColor TagInPara = Rgb(0x11, 0x22, 0x33);
