@@ -138,7 +138,7 @@ char CellChar(const Stage& s, int32_t x, int32_t y) {
 constexpr int32_t kTree = 0, kPine = 1, kBoulder = 2, kTallGrass = 31, kReeds = 32;
 
 int32_t ObjectAt(const Stage& s, int32_t x, int32_t y) {
-  const uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663);
+  const uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
   switch (CellChar(s, x, y)) {
     case 'T': return (x + y) % 2 ? kTree : kPine;
     case '#': return kBoulder;

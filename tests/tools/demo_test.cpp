@@ -1,9 +1,13 @@
-// kirotool demo: the demo data set built twice into scratch folders; every file and entry of
-// its table read back with the game's own readers, the lookups the shell makes by name, the ten
-// battles started from their stages, every picture, sound and cut-in the battle asks for, the
-// stage events and the story's scripts run to their ends in the script engine, and a second
-// build that writes the same bytes.
+// kirotool demo: the demo data set built once into a folder the tests share and again into a
+// scratch folder; every file and entry of its table read back with the game's own readers, the
+// lookups the shell makes by name, the ten battles started from their stages, every picture,
+// sound and cut-in the battle asks for, the stage events and the story's scripts run to their
+// ends in the script engine, and a second build that writes the same bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -66,23 +70,41 @@ const std::vector<std::string> kStepScripts = {"Ev101", "EV117", "EV200", "EV217
 class DemoData : public ::testing::Test {
  protected:
   // Builds the set into DIR; the exit status of kirotool.
-  static int Build(testkit::TempDir& dir) {
+  static int Build(const std::string& dir) {
     int status = -1;
-    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " demo " + ShellQuote(dir.path()) + " 2>" +
-                               ShellQuote(dir.file("stderr")),
+    std::filesystem::create_directories(dir);
+    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " demo " + ShellQuote(dir) + " 2>" +
+                               ShellQuote(dir + "/stderr"),
                            &status);
-    std::filesystem::remove(dir.file("stderr"));
+    std::filesystem::remove(dir + "/stderr");
     return status;
   }
+  // The set as the present kirotool builds it, made once and shared by the test processes
+  // (the test runner starts one a test): a folder named for the tool's build, made under a lock
+  // and kept; the folders of earlier builds of the tool go.
   static void SetUpTestSuite() {
-    first_ = new testkit::TempDir("demo");
-    status_ = Build(*first_);
+    namespace fs = std::filesystem;
+    const std::string tool = KIRO_TEST_BIN_DIR "/kirotool";
+    const std::string base = KIRO_TEST_BIN_DIR "/tests";
+    struct stat st {};
+    if (stat(tool.c_str(), &st) != 0) return;
+    const std::string name = "demo-data-" + std::to_string(st.st_mtim.tv_sec) + "." +
+                             std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(st.st_size);
+    dir_ = base + "/" + name;
+    const int lock = open((base + "/demo-data.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) return;
+    std::error_code ec;
+    if (fs::exists(dir_ + ".done", ec)) {
+      status_ = 0;
+    } else {
+      for (const auto& e : fs::directory_iterator(base, ec))
+        if (e.path().filename().string().rfind("demo-data-", 0) == 0) fs::remove_all(e.path(), ec);
+      status_ = Build(dir_);
+      if (status_ == 0) testkit::WriteFileBytes(dir_ + ".done", std::vector<uint8_t>{'1'});
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
   }
-  static void TearDownTestSuite() {
-    delete first_;
-    first_ = nullptr;
-  }
-
   void SetUp() override {
     ASSERT_EQ(status_, 0);
     std::memcpy(savedParty_.data(), PartyStatus, savedParty_.size());
@@ -98,7 +120,7 @@ class DemoData : public ::testing::Test {
     std::memcpy(ScriptVars, savedScript_.data(), sizeof ScriptVars);
   }
 
-  static std::string file(const std::string& rel) { return first_->file(rel); }
+  static std::string file(const std::string& rel) { return dir_ + "/" + rel; }
 
   // The archive file of the set, opened once.
   TNAF& archive(const std::string& rel) {
@@ -109,7 +131,7 @@ class DemoData : public ::testing::Test {
   // The eight archives as the game's globals, and the program's folder, as the game has them
   // when a battle starts.
   void useGameArchives() {
-    AppDir = first_->path() + "/";
+    AppDir = dir_ + "/";
     AuxArchive = &archive("DATA/AUXFile.NAF");
     DotArchive = &archive("DATA/DOT.NAF");
     BasicCGArchive = &archive("DATA/BasicCG.NAF");
@@ -125,7 +147,7 @@ class DemoData : public ::testing::Test {
     return TBitmapX::CreateFromArchive(a, name);
   }
 
-  static testkit::TempDir* first_;
+  static std::string dir_;
   static int status_;
   std::map<std::string, std::unique_ptr<TNAF>> archives_;
 
@@ -135,7 +157,7 @@ class DemoData : public ::testing::Test {
   std::array<int32_t, kScriptVarCount> savedScript_{};
 };
 
-testkit::TempDir* DemoData::first_ = nullptr;
+std::string DemoData::dir_;
 int DemoData::status_ = -1;
 
 TEST_F(DemoData, EveryItemReadsBackWithTheGamesReaders) {
@@ -266,7 +288,7 @@ TEST_F(DemoData, NoNameIsHeldTwice) {
 // What the game opens and looks up, spelled as the game spells it, through its own resolver
 // (case-insensitive: "Data\BGM\..." lies in the folder DATA) and its own archive search.
 TEST_F(DemoData, TheGamesLookupsFindTheirData) {
-  const std::string dir = first_->path() + "/";
+  const std::string dir = dir_ + "/";
   for (const char* rel : {"DATA\\AUXFile.NAF", "DATA\\CG.NAF", "DATA\\BasicCG.NAF", "DATA\\Scenario.NAF",
                           "DATA\\StandCG.NAF", "DATA\\DOT.NAF", "DATA\\MAP.NAF", "DATA\\BattleParts.NAF",
                           "DATA\\SE.QDA"})
@@ -913,12 +935,12 @@ TEST_F(DemoData, EveryStoryScriptEndsNormallyAndTheChoicesReachEveryEnding) {
 
 TEST_F(DemoData, ASecondBuildWritesTheSameBytes) {
   testkit::TempDir second("demo-again");
-  ASSERT_EQ(Build(second), 0);
+  ASSERT_EQ(Build(second.path()), 0);
   const testkit::TempDir* second_ = &second;
   size_t files = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(first_->path())) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
     if (!e.is_regular_file()) continue;
-    const std::string rel = std::filesystem::relative(e.path(), first_->path()).string();
+    const std::string rel = std::filesystem::relative(e.path(), dir_).string();
     SCOPED_TRACE(rel);
     const std::vector<uint8_t> a = testkit::ReadFileBytes(e.path().string());
     const std::vector<uint8_t> b = testkit::ReadFileBytes(second_->file(rel));

@@ -99,10 +99,21 @@ class DemoCanvas {
     }
     put(x, y, Mix(at(x, y), c, coverage * 256 / 255));
   }
+  // Row by row without a call a pixel: the pictures of the set are large, and the tool also
+  // runs in the sanitizer build.
   void fill(int32_t x, int32_t y, int32_t w, int32_t h, Bgr c, uint8_t a = 255) {
     const int32_t x0 = std::max(x, 0), x1 = std::min(x + w, img.width);
-    for (int32_t j = std::max(y, 0); j < std::min(y + h, img.height); ++j)
-      for (int32_t i = x0; i < x1; ++i) put(i, j, c, a);
+    if (x0 >= x1) return;
+    const bool alpha = !img.alpha.empty();
+    for (int32_t j = std::max(y, 0); j < std::min(y + h, img.height); ++j) {
+      uint8_t* p = img.bgr.data() + 3 * index(x0, j);
+      for (int32_t i = x0; i < x1; ++i, p += 3) {
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+      }
+      if (alpha) std::fill_n(img.alpha.data() + index(x0, j), x1 - x0, a);
+    }
   }
   void frame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, Bgr c) {
     fill(x, y, w, t, c);

@@ -88,8 +88,9 @@ void DemoPainter::smoothText(DemoCanvas& c, int32_t x, int32_t y, const std::str
     const int32_t x0 = x + left * squeeze1024 / 1024, x1 = x + (left + g.width) * squeeze1024 / 1024;
     for (int32_t dx = x0; dx < x1 && g.width > 0; ++dx) {
       const int32_t sx = std::clamp((dx - x) * 1024 / squeeze1024 - left, 0, g.width - 1);
-      for (int32_t r = 0; r < g.height; ++r)
-        c.blend(dx, y + g.top + r, colour, g.coverage[static_cast<size_t>(r) * static_cast<size_t>(g.width) + static_cast<size_t>(sx)]);
+      const uint8_t* column = g.coverage.data() + sx;
+      for (int32_t r = 0; r < g.height; ++r, column += g.width)
+        if (*column) c.blend(dx, y + g.top + r, colour, *column);
     }
     pen += g.advance;
   }

@@ -39,9 +39,13 @@ Colours ColoursOf(int32_t cls) {
     c.trim = {60, 90, 150};
     c.visor = {40, 60, 110};
   } else {
-    c.suit = Hue(static_cast<uint32_t>(cls) * 47u, cls >= 32 ? 170 : 140);
-    c.trim = cls >= 32 ? Bgr{60, 200, 250} : Hue(static_cast<uint32_t>(cls) * 47u + 180u, 200);
-    c.visor = {40, 40, 200};
+    // Colours no hero wears: greens, teals, purples, browns and greys.
+    static const Bgr enemySuits[8] = {{40, 120, 60},  {120, 130, 30}, {120, 50, 100}, {40, 80, 120},
+                                      {110, 110, 110}, {30, 90, 30},   {70, 60, 150},  {140, 90, 60}};
+    c.suit = enemySuits[cls % 8];
+    if (cls >= 32) c.suit = Mix(c.suit, kWhite, 50);
+    c.trim = cls >= 32 ? Bgr{60, 200, 250} : Mix(enemySuits[(cls + 3) % 8], kWhite, 90);
+    c.visor = {40, 40, 220};
   }
   return c;
 }
