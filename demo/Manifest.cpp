@@ -2,6 +2,7 @@
 // up in them by name, the effect archive, the music files, the movies and the manual.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -160,6 +161,15 @@ void Battle(std::vector<Item>& m) {
 
   // The units: a sprite sheet per class (classes sharing a sheet share it), a portrait, and
   // the weapon names of the status window.
+  // A name strip two classes share holds the rows of the one with more weapons: the other
+  // reads its weapons from the top and its heal item from the foot.
+  std::map<std::string, int32_t> stripClass;
+  for (int32_t cls : StageClasses()) {
+    const TCharaTable& row = CharaTable[static_cast<size_t>(cls)];
+    if (!row.StatusPicture[0]) continue;
+    auto [it, fresh] = stripClass.emplace(AsciiUpperCase(row.StatusPicture), cls);
+    if (!fresh && NameRows(cls).size() > NameRows(it->second).size()) it->second = cls;
+  }
   std::set<std::string> sheets, strips;
   for (int32_t cls : StageClasses()) {
     const TCharaTable& row = CharaTable[static_cast<size_t>(cls)];
@@ -168,9 +178,11 @@ void Battle(std::vector<Item>& m) {
                                 "a class's map sprites: faces, four walking rows, cut-in poses"));
     m.push_back(BattlePicture(kBasic, Numbered("NT%2.2d", cls), "ZQC", 64, 80, Look::Portrait, cls,
                               "a unit box's portrait"));
-    if (row.StatusPicture[0] && strips.insert(AsciiUpperCase(row.StatusPicture)).second)
-      m.push_back(BattlePicture(kParts, row.StatusPicture, "ZQC", 56, 16 * static_cast<int32_t>(NameRows(cls).size()),
-                                Look::StatusNames, cls, "a status window's weapon names"));
+    if (row.StatusPicture[0] && strips.insert(AsciiUpperCase(row.StatusPicture)).second) {
+      const int32_t owner = stripClass[AsciiUpperCase(row.StatusPicture)];
+      m.push_back(BattlePicture(kParts, row.StatusPicture, "ZQC", 56, 16 * static_cast<int32_t>(NameRows(owner).size()),
+                                Look::StatusNames, owner, "a status window's weapon names"));
+    }
   }
   m.push_back(BattlePicture(kDot, "SHADOW", "ZQA", 48, 16, Look::Shadow, 0, "the shadow under a unit"));
   m.push_back(BattlePicture(kDot, "BOMB", "ZQA", 320, 320, Look::Bomb, 0, "a fallen unit's explosion: 25 frames"));

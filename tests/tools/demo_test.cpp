@@ -630,13 +630,16 @@ TEST_F(DemoData, EveryPictureTheBattleLoadsIsThere) {
     const auto strip = present(row.StatusPicture);
     EXPECT_EQ(strip->H() % 16, 0);
     TBattleUnit u;
-    for (int32_t b = 1; b <= kBattles; ++b)
-      for (int32_t unitNo : {cls < kFirstEnemy ? cls : kFirstEnemy})
-        for (bool longForm : {false, true})
-          for (const TWeaponLine& line : WeaponLines(u, unitNo, row, b, longForm, strip->H())) {
-            EXPECT_GE(line.CellTop, 0);
-            EXPECT_LE(line.CellTop + 16, strip->H());
-          }
+    // Every line of every battle's list finds a cell of its own in the strip.
+    const int32_t unitNo = cls < kFirstEnemy ? cls : kFirstEnemy;
+    for (int32_t b = 1; b <= kBattles; ++b) {
+      std::set<int32_t> cells;
+      for (const TWeaponLine& line : WeaponLines(u, unitNo, row, b, true, strip->H())) {
+        EXPECT_GE(line.CellTop, 0) << "battle " << b;
+        EXPECT_LE(line.CellTop + 16, strip->H()) << "battle " << b;
+        EXPECT_TRUE(cells.insert(line.CellTop).second) << "battle " << b << ": two lines on cell " << line.CellTop;
+      }
+    }
   }
 
   // The heroes' skill panels: rows from the class's first weapon, the items in the last two.
