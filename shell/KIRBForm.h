@@ -27,6 +27,7 @@
 
 namespace kiro {
 
+class TBattleHost;
 class TBitmapX;
 class TDDSD;
 class TDDSDCtrl;
@@ -150,6 +151,10 @@ class TKIRBForm : public WindowHandler {
   // What a story script's result leads to: the next step (ended), a slot picked in its load
   // menu, or the title; the music stops unless the step keeps it.
   void FollowStoryResult(uint8_t result, bool stopMusic = true);
+  // Runs a story script (from resumeOffset, 0 for a fresh run) and gives its result. An error
+  // that ends the script leads back to the title as a broken script does, then passes on to
+  // the message loop, which shows it.
+  uint8_t RunStoryEvent(const std::string& name, int32_t resumeOffset = 0, bool stopMusic = true);
 
   // The title and the screens it leads to (title.cpp, settings.cpp, gallery.cpp).
   void UMTitle();
@@ -203,6 +208,8 @@ class TKIRBForm : public WindowHandler {
   std::unique_ptr<TBitmapX> BackBuffer;
   std::unique_ptr<TDoEvent> Event;
   TKirobanto* Battle = nullptr;
+  // What a battle reaches of this window (battle.cpp); made for the first battle.
+  std::unique_ptr<TBattleHost> BattleHost;
   std::unique_ptr<TDDSDCtrl> Sound;
   std::unique_ptr<MoviePlayer> Movie;
   int32_t Step = 0;

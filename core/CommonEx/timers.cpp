@@ -142,7 +142,8 @@ bool WaitClick(bool rightAborts) {
   do {
     pump();
     if (rightAborts && flag(gf::RightDown)) return true;
-  } while (!flag(gf::Decide) && !flag(gf::AnyKey));
+    // The window is closing: nobody is left to click.
+  } while (!flag(gf::Decide) && !flag(gf::AnyKey) && !flag(gf::Quit));
   return false;
 }
 

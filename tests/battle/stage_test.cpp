@@ -212,6 +212,20 @@ TEST_F(StageTest, LoadsUnitsObjectsAndGrids) {
   EXPECT_EQ(used, 8);  // classes 0, 1, 4, 5, 8, 20, 40 and 36
 }
 
+TEST_F(StageTest, AnAbsentUnitNeverHidesAPresentOneInTheGrid) {
+  // Battle 1's waiting hero 1 on the guest's cell, written before or after it; an absent enemy
+  // on a present enemy's cell.
+  CompositionWriter c;
+  c.player(2, 2, PlayerValue(5, 5)).player(2, 2, PlayerValue(1, 1, 0, true));
+  c.player(4, 4, PlayerValue(3, 3, 0, true)).player(4, 4, PlayerValue(0, 0));
+  c.enemy(6, 1, EnemyValue(8, 8)).enemy(6, 1, EnemyValue(8, 9, 0, 0, false, true));
+  install(c);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(battle->UnitGrid.Get(2, 2), 5);
+  EXPECT_EQ(battle->UnitGrid.Get(4, 4), 0);
+  EXPECT_EQ(battle->UnitGrid.Get(6, 1), 8);
+}
+
 TEST_F(StageTest, CostsFollowTheAttributeWord) {
   struct Cell {
     int32_t x, y;
