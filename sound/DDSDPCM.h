@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "sound/ddsd.h"
 
 namespace kiro {
@@ -85,7 +86,7 @@ class TDDSDCtrl {
   std::vector<uint8_t> TransferBuffer;
   std::atomic<bool> StreamOpen{false};
   std::string CurrentName;
-  int FileHandle = -1;
+  File FileHandle;
   int32_t LoopStart = kSampleOffset;
   int32_t EndPos = kSampleOffset;
   std::unique_ptr<TDDSDWaveData> StreamWave;

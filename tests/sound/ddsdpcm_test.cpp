@@ -105,7 +105,7 @@ TEST_F(DdsdPcmTest, NonLoopingTrackPlaysToItsLastFrameThenSilenceThenEnds) {
   ctrl.ReapChannels();
   EXPECT_FALSE(playing(0));
   EXPECT_EQ(ctrl.CurrentName, "");
-  EXPECT_EQ(ctrl.FileHandle, -1);
+  EXPECT_FALSE(ctrl.FileHandle.isOpen());
   // The next request starts it again from the beginning.
   ASSERT_TRUE(PlayBGM(&ctrl, a, false));
   out = play(2 * kHalfFrames);
@@ -387,10 +387,9 @@ TEST_F(DdsdPcmTest, AnEffectOnTheMusicChannelDoesNotBreakTheMusic) {
 TEST_F(DdsdPcmTest, StopStreamIsIdempotentAndTheRefillSurvivesFailures) {
   std::string a = track("a.dat", 50000, 1);
   ASSERT_TRUE(PlayBGM(&ctrl, a, true));
-  const int fd = ctrl.FileHandle;
-  EXPECT_GE(fd, 0);
+  EXPECT_TRUE(ctrl.FileHandle.isOpen());
   EXPECT_TRUE(ctrl.StopStream());
-  EXPECT_EQ(ctrl.FileHandle, -1);
+  EXPECT_FALSE(ctrl.FileHandle.isOpen());
   EXPECT_FALSE(ctrl.StopStream());
   EXPECT_FALSE(ctrl.StopStream());
 
