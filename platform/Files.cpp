@@ -144,7 +144,11 @@ std::string RealPath(const std::string& host) {
   const size_t slash = host.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
   const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (!resolved(folder, out)) return host;
+  if (!resolved(folder, out)) {
+    // Nothing of it is there: a relative path at least says where it would be.
+    if (host[0] == '/' || !resolved(".", out)) return host;
+    return out == "/" ? "/" + host : out + "/" + host;
+  }
   return out == "/" ? "/" + name : out + "/" + name;
 }
 

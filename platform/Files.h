@@ -26,7 +26,8 @@ std::string ProgramFolder();
 // Makes `host` the current folder; false with the reason in *err when it cannot.
 bool EnterFolder(const std::string& host, int* err = nullptr);
 // The absolute path the system knows the file by, links and "." or ".." resolved: for a file
-// not there yet, its folder's path and its own name; `host` itself when neither can be told.
+// not there yet, its folder's path and its own name; for one whose folder is not there either,
+// the path from the current folder.
 std::string RealPath(const std::string& host);
 
 // One open file; closed when the object goes.

@@ -1,6 +1,7 @@
 // The shell unit, the options block, and the program's entry from the single-instance check to
 // the window's destruction.
 #include <cstdlib>
+#include <exception>
 
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
@@ -50,6 +51,16 @@ void SetOptionWord(int32_t offset, int32_t value) {
 }
 
 std::string OptionsFileName() { return AppDir + "BASIC.DAR"; }
+
+bool WriteOptionsFile(Application& app) {
+  try {
+    ReplaceFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0);
+    return true;
+  } catch (const std::exception& e) {
+    app.showMessage(e.what());
+    return false;
+  }
+}
 
 void StartShellUnit() {
   Randomize();

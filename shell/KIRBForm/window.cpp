@@ -110,8 +110,8 @@ void TKIRBForm::FormClose() {
   GameFlags->SetOn(gf::Quit);
   GameFlags->SetOff(gf::BandShown);
   if (Event) Event->RequestStop(erStopped);
-  // A file that cannot be written raises here: the error is shown and the window stays open.
-  WriteFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0);
+  // A file that cannot be written is said so, and the window stays open.
+  if (!WriteOptionsFile(App)) return;
   App.terminate();
 }
 
