@@ -15,15 +15,22 @@
 namespace kiro {
 namespace {
 
-// Opened by the main thread through the path resolver; the refills only read by position.
+// Opened by the main thread through the path resolver; the refills only read by position. A
+// file that is not there plays nothing in silence; one that is there but cannot be played is
+// said once.
 bool openTrack(const std::string& name, File& track, int64_t& size) {
-  if (!track.open(ResolvePath(name), File::Mode::Read)) return false;
-  if (!track.isRegular()) {
-    track.close();
+  if (!track.open(ResolvePath(name), File::Mode::Read)) {
+    if (track.error() != ENOENT && track.error() != ENOTDIR)
+      ReportSoundFailure(name, "Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(track.error()));
     return false;
   }
   size = track.size();
-  return size >= 0;
+  if (!track.isRegular() || size < 0) {
+    track.close();
+    ReportSoundFailure(name, "Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(EISDIR));
+    return false;
+  }
+  return true;
 }
 
 void pump() {
@@ -135,7 +142,7 @@ bool TDDSDCtrl::StopStream() {
   TDDSDChannel* c0 = ChannelOf(0);
   if (c0 && c0->GetStatus() != 0) {
     c0->Stop();
-    while (c0->GetStatus() != 0) Wait(1, true);
+    for (int32_t i = 0; c0->GetStatus() != 0 && i < kStopWaitMs; ++i) Wait(1, true);
     if (trackSerial_ != serial || !FileHandle.isOpen()) return true;
   }
   closeTrack();
