@@ -76,6 +76,7 @@ void LoadCursors() {
 }  // namespace
 
 void StartServiceUnit() {
+  ResetProgramExitStatus();
   LoadCursors();
   delete GameFlags;
   GameFlags = new TFlag(kGameFlagCount);

@@ -69,6 +69,12 @@ void StartShellUnit() {
     ResolveDataFile(a.path, file);
     delete *a.slot;
     *a.slot = new TNAF(file);
+    // A damaged archive is said by its name, then taken for a missing one.
+    if ((*a.slot)->Damaged()) {
+      ReportDamagedDataFile(a.path);
+      delete *a.slot;
+      *a.slot = new TNAF("");
+    }
   }
 }
 
@@ -111,7 +117,7 @@ int RunProgramEntry(Application& app) {
     app.setIdleHandler(nullptr);
     app.setHandler(nullptr);
   }
-  return 0;
+  return ProgramExitStatus();
 }
 
 int RunProgram(Application& app) {

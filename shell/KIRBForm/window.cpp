@@ -63,9 +63,11 @@ void TKIRBForm::FormCreate() {
   try {
     MainFont = new TFONT24("FONT", BasicCGArchive, "", "");
   } catch (const std::exception& e) {
-    // Without its font the game cannot show a line: it says why and closes again.
-    App.showMessage(e.what());
-    App.terminate();
+    // Without its font the game cannot show a line: it says why and closes again. Once an
+    // earlier error has said why the game ends (the font's archive missing or damaged), the
+    // font's own message would only repeat it.
+    if (!App.terminated()) App.showMessage(e.what());
+    EndProgramWithError();
   }
 
   OptionsBlock.fill(0);

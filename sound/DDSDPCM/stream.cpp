@@ -19,6 +19,8 @@ namespace {
 // file that is not there plays nothing in silence; one that is there but cannot be played is
 // said once.
 bool openTrack(const std::string& name, File& track, int64_t& size) {
+  // No name: a missing file already said so where it was looked up.
+  if (name.empty()) return false;
   if (!track.open(ResolvePath(name), File::Mode::Read)) {
     if (track.error() != ENOENT && track.error() != ENOTDIR)
       ReportSoundFailure(name, "Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(track.error()));
