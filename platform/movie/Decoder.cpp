@@ -80,6 +80,9 @@ int64_t seekIo(void* opaque, int64_t offset, int whence) {
   return io->pos;
 }
 
+// The MPEG program and elementary streams, and MPEG transport streams.
+constexpr const char* kMovieFormats = "mpeg,mpegvideo,mpegts";
+
 int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 struct Stream {
@@ -350,6 +353,9 @@ bool MovieDecoder::open(const std::string& hostPath) {
   if (!s->format) return false;
   s->format->pb = s->pb;
   s->format->io_open = refuseOpen;
+  // The game's movies are MPEG streams: the other formats' readers never see these bytes.
+  s->format->format_whitelist = av_strdup(kMovieFormats);
+  if (!s->format->format_whitelist) return false;
   // On failure the context is freed and the pointer cleared; our I/O stays ours to free.
   if (avformat_open_input(&s->format, hostPath.c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(s->format, nullptr) < 0) return false;
