@@ -52,7 +52,8 @@ bool hasNul(const TQDAEntry& e) { return std::memchr(e.ID, 0, sizeof e.ID) != nu
 class FileAtStream : public TStream {
  public:
   explicit FileAtStream(const std::string& name) : name_(name) {
-    if (!FileExistsNotDir(name)) throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(ENOENT));
+    if (!FileExistsNotDir(name))
+      throw EFOpenError("Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(ENOENT));
     size_ = static_cast<int32_t>(std::clamp<int64_t>(FileSizeOf(name), 0, INT32_MAX));
   }
   int32_t Read(void* buffer, int32_t count) override {

@@ -3,10 +3,13 @@
 // past the title, the opening movie and the sponsor card into the first story script. Each run
 // is timed: a run that hangs fails.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ArciveFileEx.h"
@@ -45,6 +48,8 @@ struct Damage {
   const char* shown;  // what the message names, for Ends
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 std::string Damaged(const std::string& bytes, How how) {
   switch (how) {
     case How::Cut: return bytes.substr(0, bytes.size() / 2);
@@ -69,34 +74,59 @@ struct Session {
   std::string err;
 };
 
+// The session in a game folder; a run still going after two minutes is stopped and fails.
+Session RunIn(const std::string& dir) {
+  testkit::WriteFileBytes(dir + "/in.txt", std::string_view(kSession));
+  Session r;
+  testkit::CommandOutput("cd " + ShellQuote(dir) + " && XDG_RUNTIME_DIR=" + ShellQuote(dir) +
+                             " KIROBANTO_BACKEND=headless KIROBANTO_INPUT=in.txt timeout 120 ./kirobanto 2>stderr.txt",
+                         &r.status);
+  r.err = testkit::ReadFileText(dir + "/stderr.txt");
+  return r;
+}
+
+// The demo set with the program beside it, and the session's shots on it, made once for every
+// test process of this build: each case runs in a process of its own, and making the set and
+// its reference run takes most of a case's time under the sanitizers. The folder is named for
+// the two programs it was made with and appears whole (built aside, then renamed).
+std::string Pristine() {
+  const auto stamp = [](const char* path) {
+    std::error_code ec;
+    return std::to_string(static_cast<uint64_t>(fs::last_write_time(path, ec).time_since_epoch().count()));
+  };
+  const std::string tool = KIRO_TEST_BIN_DIR "/kirotool", game = KIRO_TEST_BIN_DIR "/kirobanto";
+  const std::string folder = KIRO_TEST_BIN_DIR "/damaged-data-" + stamp(tool.c_str()) + "-" + stamp(game.c_str());
+  if (fs::exists(folder + "/story.png")) return folder;
+  testkit::TempDir work("pristine");
+  int status = -1;
+  testkit::CommandOutput(ShellQuote(tool) + " demo " + ShellQuote(work.path()) + " >/dev/null 2>&1 && cp " +
+                             ShellQuote(game) + " " + ShellQuote(work.path()),
+                         &status);
+  if (status != 0) return {};
+  const Session r = RunIn(work.path());
+  if (r.status != 0 || !fs::exists(work.file("story.png"))) return {};
+  const std::string aside = folder + ".making." + std::to_string(::getpid());
+  testkit::CommandOutput("cp -a " + ShellQuote(work.path()) + " " + ShellQuote(aside));
+  std::error_code ec;
+  fs::rename(aside, folder, ec);
+  // Another process was first: its folder is the same.
+  if (ec) fs::remove_all(aside, ec);
+  // Sets made with earlier builds of the programs go.
+  for (const auto& e : fs::directory_iterator(KIRO_TEST_BIN_DIR, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("damaged-data-", 0) == 0 && e.path().string() != folder && name.find(".making.") == std::string::npos)
+      fs::remove_all(e.path(), ec);
+  }
+  return fs::exists(folder + "/story.png") ? folder : std::string();
+}
+
 class DamagedData : public ::testing::TestWithParam<Damage> {
  protected:
-  static void SetUpTestSuite() {
-    pristine_ = new testkit::TempDir("pristine");
-    int status = -1;
-    testkit::CommandOutput(ShellQuote(KIRO_TEST_BIN_DIR "/kirotool") + " demo " + ShellQuote(pristine_->path()) +
-                               " >/dev/null 2>&1 && cp " + ShellQuote(KIRO_TEST_BIN_DIR "/kirobanto") + " " +
-                               ShellQuote(pristine_->path()),
-                           &status);
-    built_ = status == 0;
-    if (built_) reference_ = new Session(RunIn(*pristine_));
-  }
-  static void TearDownTestSuite() {
-    delete reference_;
-    delete pristine_;
-    reference_ = nullptr;
-    pristine_ = nullptr;
-  }
-
-  // The session in a game folder; a run still going after two minutes is stopped and fails.
-  static Session RunIn(const testkit::TempDir& dir) {
-    dir.write("in.txt", kSession);
-    Session r;
-    testkit::CommandOutput("cd " + ShellQuote(dir.path()) + " && XDG_RUNTIME_DIR=" + ShellQuote(dir.path()) +
-                               " KIROBANTO_BACKEND=headless KIROBANTO_INPUT=in.txt timeout 120 ./kirobanto 2>stderr.txt",
-                           &r.status);
-    r.err = dir.read("stderr.txt");
-    return r;
+  static void SetUpTestSuite() { pristine_ = Pristine(); }
+  // A copy of the set to damage.
+  static void CopyTo(const testkit::TempDir& dir) {
+    testkit::CommandOutput("cp -a " + ShellQuote(pristine_) + "/. " + ShellQuote(dir.path()));
+    for (const char* made : {"title.png", "story.png", "stderr.txt", "BASIC.DAR", "in.txt"}) fs::remove(dir.file(made));
   }
   static bool SamePicture(const std::string& a, const std::string& b) {
     testkit::PngImage pa, pb;
@@ -104,23 +134,16 @@ class DamagedData : public ::testing::TestWithParam<Damage> {
            pa.data == pb.data;
   }
 
-  static testkit::TempDir* pristine_;
-  static Session* reference_;
-  static bool built_;
+  static std::string pristine_;
 };
 
-testkit::TempDir* DamagedData::pristine_ = nullptr;
-Session* DamagedData::reference_ = nullptr;
-bool DamagedData::built_ = false;
+std::string DamagedData::pristine_;
 
 TEST_P(DamagedData, ShowsItsMessageAndEndsOrPlaysOn) {
-  ASSERT_TRUE(built_) << "the demo data set could not be built";
-  ASSERT_EQ(reference_->status, 0) << reference_->err;
-  ASSERT_TRUE(fs::exists(pristine_->file("story.png")));
+  ASSERT_FALSE(pristine_.empty()) << "the demo data set could not be built and played";
   const Damage& d = GetParam();
   testkit::TempDir dir("damaged");
-  testkit::CommandOutput("cp -a " + ShellQuote(pristine_->path()) + "/. " + ShellQuote(dir.path()));
-  for (const char* shot : {"title.png", "story.png", "stderr.txt", "BASIC.DAR"}) fs::remove(dir.file(shot));
+  CopyTo(dir);
   const std::string path = dir.file(d.file);
   // The movies are made only where ffmpeg is found.
   if (!fs::exists(path) && std::string(d.file).ends_with(".mpg")) GTEST_SKIP() << "no movie in this demo set";
@@ -139,7 +162,7 @@ TEST_P(DamagedData, ShowsItsMessageAndEndsOrPlaysOn) {
   }
   ASSERT_TRUE(testkit::WriteFileBytes(path, bytes));
 
-  const Session r = RunIn(dir);
+  const Session r = RunIn(dir.path());
   ASSERT_NE(r.status, 124) << "the run did not end: " << r.err;
   switch (d.outcome) {
     case Outcome::Ends:
@@ -149,8 +172,8 @@ TEST_P(DamagedData, ShowsItsMessageAndEndsOrPlaysOn) {
       break;
     case Outcome::SameStory:
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_TRUE(SamePicture(dir.file("title.png"), pristine_->file("title.png")));
-      EXPECT_TRUE(SamePicture(dir.file("story.png"), pristine_->file("story.png"))) << r.err;
+      EXPECT_TRUE(SamePicture(dir.file("title.png"), pristine_ + "/title.png"));
+      EXPECT_TRUE(SamePicture(dir.file("story.png"), pristine_ + "/story.png")) << r.err;
       break;
     case Outcome::PlaysOn:
       EXPECT_EQ(r.status, 0) << r.err;
@@ -161,11 +184,11 @@ TEST_P(DamagedData, ShowsItsMessageAndEndsOrPlaysOn) {
 
 // Each failure is said once: a damaged effect archive gives one message for all its effects.
 TEST_F(DamagedData, ADamagedEffectArchiveIsSaidOnce) {
-  ASSERT_TRUE(built_);
+  ASSERT_FALSE(pristine_.empty());
   testkit::TempDir dir("damaged");
-  testkit::CommandOutput("cp -a " + ShellQuote(pristine_->path()) + "/. " + ShellQuote(dir.path()));
+  CopyTo(dir);
   dir.write("DATA/SE.QDA", std::string(1000, '\0'));
-  const Session r = RunIn(dir);
+  const Session r = RunIn(dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   size_t count = 0;
   for (size_t at = r.err.find("SE.QDA"); at != std::string::npos; at = r.err.find("SE.QDA", at + 1)) ++count;
