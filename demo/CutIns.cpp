@@ -3,24 +3,16 @@
 // miss ends with the defender stepping aside (or flying up, for the two flying classes). The
 // attacker's sprites come from its class's map sheet in the dot archive, the bursts from
 // "MiniBomb", the defender is its own map sprite.
-#include <array>
 #include <cstdio>
-#include <optional>
-#include <set>
+#include <deque>
 #include <string>
 
-#include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
 #include "demo/DemoData.h"
+#include "testkit/CutInWriter.h"
 
 namespace kiro::demo {
 namespace {
-
-constexpr int32_t kNone = 0x7FFFFFFF;
-constexpr int32_t kEndMarker = -1;
-constexpr size_t kHeaderSize = 96;
-constexpr size_t kSheetNameAt = 8;
-constexpr size_t kSheetNameSize = 20;
 
 // Sprite cells of a map sheet (48 x 64): columns 1 and 2 walk, 3 stands, 4 recoils; column 0
 // holds the strike pose in the rows of the two facings, column 5 the shooting pose (row 0
@@ -53,66 +45,21 @@ constexpr int32_t kLeftX = 90, kRightX = 438;
 // Layers: 15 is the farthest back (drawn half transparent), 0 the front.
 constexpr int32_t kAttackerLayer = 4, kDefenderLayer = 6, kTrailLayer = 15;
 
-struct Layer {
-  int32_t x = 0, y = 0;
-  TRect src{};
-};
-
-struct Frame {
-  int32_t delay = 70;
-  std::array<int32_t, 3> sounds{};
-  std::array<std::optional<Layer>, kCutInLayers> layers;
-  std::array<std::optional<Layer>, kCutInEffects> effects;
-  TPoint unitPos{};
-  int32_t unitCell = kNone;
-  int32_t unitLayer = kDefenderLayer;
-};
-
+// A script: its frames in order (a frame stays where it is while the next ones are added),
+// written by the test kit's writer.
 class Script {
  public:
   explicit Script(const std::string& sheet) : sheet_(sheet) {}
-  Frame& add(int32_t delay) {
+  testkit::CutInFrame& add(int32_t delay) {
     frames_.emplace_back();
     frames_.back().delay = delay;
     return frames_.back();
   }
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out(kHeaderSize, 0);
-    for (size_t i = 0; i < sheet_.size() && i < kSheetNameSize; ++i) out[kSheetNameAt + i] = static_cast<uint8_t>(sheet_[i]);
-    const auto put = [&out](int32_t v) {
-      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-    };
-    const auto layer = [&put](const std::optional<Layer>& l) {
-      if (!l) {
-        put(kNone);
-        return;
-      }
-      put(l->x);
-      put(l->y);
-      put(l->src.Left);
-      put(l->src.Top);
-      put(l->src.Right);
-      put(l->src.Bottom);
-    };
-    for (const Frame& f : frames_) {
-      put(0);  // a frame follows
-      put(f.delay);
-      for (int32_t s : f.sounds) put(s);
-      for (const auto& l : f.layers) layer(l);
-      for (const auto& e : f.effects) layer(e);
-      put(f.unitPos.X);
-      put(f.unitPos.Y);
-      put(f.unitCell);
-      put(f.unitLayer);
-      put(0);
-    }
-    put(kEndMarker);
-    return out;
-  }
+  std::vector<uint8_t> bytes() const { return testkit::CutInScript(sheet_, {frames_.begin(), frames_.end()}); }
 
  private:
   std::string sheet_;
-  std::vector<Frame> frames_;
+  std::deque<testkit::CutInFrame> frames_;
 };
 
 // A sound of the effect archive as a frame's sound slot holds it: the entry's index plus one.
@@ -131,13 +78,18 @@ struct Staging {
   int32_t shots = 1;  // bolts fired one after another (the finisher fires three)
 };
 
+using testkit::CutInFrame;
+using testkit::CutInLayer;
+
 // The attacker at (x, y) drawn with a cell of its sheet, on its layer.
-void Attacker(Frame& f, int32_t x, int32_t y, TRect cell) { f.layers[kAttackerLayer] = Layer{x, y, cell}; }
-void Defender(Frame& f, int32_t x, int32_t y, int32_t cell) {
-  f.unitPos = {x, y};
+void Attacker(CutInFrame& f, int32_t x, int32_t y, TRect cell) { f.layers[kAttackerLayer] = CutInLayer{{x, y}, cell}; }
+void Defender(CutInFrame& f, int32_t x, int32_t y, int32_t cell) {
+  f.unitX = x;
+  f.unitY = y;
   f.unitCell = cell;
   f.unitLayer = kDefenderLayer;
 }
+void Effect(CutInFrame& f, int32_t layer, int32_t x, int32_t y, TRect src) { f.effects[layer] = CutInLayer{{x, y}, src}; }
 
 std::vector<uint8_t> Build(const std::string& sheet, const Staging& s) {
   Script sc(sheet);
@@ -157,7 +109,7 @@ std::vector<uint8_t> Build(const std::string& sheet, const Staging& s) {
   // The defender's sprite at twice its size covers 96 x 128 from its place; its middle:
   const int32_t hitX = dx + kSpriteW - kFx, hitY = kTop + kSpriteH - kFx;
 
-  Frame& first = sc.add(200);
+  CutInFrame& first = sc.add(200);
   Attacker(first, ax, kTop, standCell);
   Defender(first, dx, kTop, stand);
 
@@ -168,37 +120,37 @@ std::vector<uint8_t> Build(const std::string& sheet, const Staging& s) {
     const int32_t steps = 4;
     for (int32_t i = 1; i <= steps; ++i) {
       const int32_t nx = ax + (stop - ax) * i / steps;
-      Frame& f = sc.add(55);
+      CutInFrame& f = sc.add(55);
       Attacker(f, nx, kTop, SpriteCell(1 + i % 2, facing));
-      f.layers[kTrailLayer] = Layer{x, kTop, SpriteCell(1 + (i + 1) % 2, facing)};
+      f.layers[kTrailLayer] = CutInLayer{{x, kTop}, SpriteCell(1 + (i + 1) % 2, facing)};
       Defender(f, dx, kTop, stand);
       if (i == 1) f.sounds[0] = Sound("BtlSwing");
       x = nx;
     }
     // The strike.
-    Frame& strike = sc.add(90);
+    CutInFrame& strike = sc.add(90);
     Attacker(strike, x, kTop - 6, SpriteCell(0, facing));
     Defender(strike, dx + (miss ? dodgeX / 2 : 0), kTop + (miss ? dodgeY / 2 : 0), stand);
-    strike.effects[0] = Layer{hitX, hitY, s.variant == 0 ? Slash(0) : Spark(0)};
+    Effect(strike, 0, hitX, hitY, s.variant == 0 ? Slash(0) : Spark(0));
     strike.sounds[1] = Sound(miss ? "BtlMiss" : "BtlHit");
   } else {
     for (int32_t shot = 0; shot < s.shots; ++shot) {
-      Frame& aim = sc.add(shot == 0 ? 120 : 60);
+      CutInFrame& aim = sc.add(shot == 0 ? 120 : 60);
       Attacker(aim, ax, kTop, SpriteCell(5, facing == kFacingLeft ? 0 : 3));
       Defender(aim, dx, kTop, stand);
-      aim.effects[1] = Layer{ax + (s.heroSide ? -24 : 2 * kSpriteW - 24), kTop + 40, Star()};
+      Effect(aim, 1, ax + (s.heroSide ? -24 : 2 * kSpriteW - 24), kTop + 40, Star());
       aim.sounds[0] = Sound("BtlShot");
       // The bolt flies to the defender in five frames.
       const int32_t fromX = ax + (s.heroSide ? -kFx : 2 * kSpriteW - kFx);
       const int32_t toX = hitX + (miss ? -toward * 30 : 0);
       const int32_t boltY = kTop + 40 + (miss && s.outcome != Outcome::Dodge ? -10 : 0);
       for (int32_t i = 1; i <= 5; ++i) {
-        Frame& f = sc.add(40);
+        CutInFrame& f = sc.add(40);
         Attacker(f, ax, kTop, SpriteCell(5, facing == kFacingLeft ? 0 : 3));
         const bool dodging = miss && i >= 3;
         Defender(f, dx + (dodging ? dodgeX : 0), kTop + (dodging ? dodgeY : 0), stand);
-        f.effects[0] = Layer{fromX + (toX - fromX) * i / 5, boltY + (miss ? (i - 3) * 12 : 0), Bolt(i % 2)};
-        if (i > 1) f.effects[1] = Layer{fromX + (toX - fromX) * (i - 1) / 5, boltY, Bolt((i + 1) % 2)};
+        Effect(f, 0, fromX + (toX - fromX) * i / 5, boltY + (miss ? (i - 3) * 12 : 0), Bolt(i % 2));
+        if (i > 1) Effect(f, 1, fromX + (toX - fromX) * (i - 1) / 5, boltY, Bolt((i + 1) % 2));
       }
     }
   }
@@ -206,33 +158,33 @@ std::vector<uint8_t> Build(const std::string& sheet, const Staging& s) {
   if (miss) {
     // The defender out of the way, the banner over its place, and back.
     for (int32_t i = 0; i < 4; ++i) {
-      Frame& f = sc.add(i == 0 ? 120 : 90);
+      CutInFrame& f = sc.add(i == 0 ? 120 : 90);
       Attacker(f, x, kTop, s.close ? SpriteCell(0, facing) : standCell);
       Defender(f, dx + dodgeX, kTop + dodgeY, stand);
-      f.effects[0] = Layer{hitX - kFx / 2, hitY - 60 - 4 * i, MissBanner()};
-      if (s.outcome == Outcome::FlyingMiss) f.effects[2] = Layer{dx + kFx / 2, kTop + 2 * kSpriteH - kFx, Smoke()};
+      Effect(f, 0, hitX - kFx / 2, hitY - 60 - 4 * i, MissBanner());
+      if (s.outcome == Outcome::FlyingMiss) Effect(f, 2, dx + kFx / 2, kTop + 2 * kSpriteH - kFx, Smoke());
     }
   } else {
     // The burst: eight frames over the recoiling defender, larger and with smoke behind on a
     // critical hit.
     for (int32_t i = 0; i < 8; ++i) {
-      Frame& f = sc.add(55);
+      CutInFrame& f = sc.add(55);
       Attacker(f, x, kTop, s.close ? SpriteCell(0, facing) : standCell);
       const int32_t shake = i < 4 ? (i % 2 ? 6 : -6) : 0;
       Defender(f, dx + shake - toward * 3 * i, kTop, recoil);
       const bool burst = (s.variant == 0) != s.close;
-      f.effects[0] = Layer{hitX, hitY, burst ? Burst(i) : (i < 4 ? Spark(i) : Burst(i))};
+      Effect(f, 0, hitX, hitY, burst ? Burst(i) : (i < 4 ? Spark(i) : Burst(i)));
       if (big > 1) {
-        f.effects[1] = Layer{hitX - 30, hitY - 40, Burst((i + 3) % 8)};
-        f.effects[2] = Layer{hitX - 60 + 10 * i, hitY - 30, Smoke()};
-        f.effects[3] = Layer{hitX + 40 - 6 * i, hitY - 50, Smoke()};
+        Effect(f, 1, hitX - 30, hitY - 40, Burst((i + 3) % 8));
+        Effect(f, 2, hitX - 60 + 10 * i, hitY - 30, Smoke());
+        Effect(f, 3, hitX + 40 - 6 * i, hitY - 50, Smoke());
       }
       if (i == 0) f.sounds[1] = Sound(big > 1 ? "BtlFinish" : s.close ? "BtlHit" : "BtlBlast");
     }
   }
 
   // Everyone back in place.
-  Frame& end = sc.add(260);
+  CutInFrame& end = sc.add(260);
   Attacker(end, ax, kTop, standCell);
   Defender(end, dx, kTop, miss ? stand : recoil);
   return sc.bytes();
