@@ -54,6 +54,7 @@
 
 #include "battle/BattleHost.h"
 #include "core/Cp932.h"
+#include "core/SaveFile.h"
 #include "platform/Types.h"
 #include "presentation/ZQGraphicBM.h"
 
@@ -299,19 +300,12 @@ constexpr int32_t AIType(uint32_t v) { return static_cast<int32_t>((v >> 24) & 0
 
 // ---------------------------------------------------------------------------------------------
 // The battle block of a save slot (little-endian, offsets from the slot's start). The slot's
-// common header (kind, date, story step, ScriptVars, StoryVars, PartyStatus) is the shell's;
-// the battle reads it on a resume.
+// common header in front of it (kind, date, story step, ScriptVars, StoryVars, PartyStatus) is
+// the save file's own (core/SaveFile.h); the battle reads and writes only its block.
 
 namespace battleslot {
-constexpr int32_t kSlotSize = 200000;
-constexpr int32_t kSlotCount = 34;
-constexpr int32_t kBattleKind = 2;
-constexpr int32_t kKind = 0;
-constexpr int32_t kStep = 28;
-constexpr int32_t kScriptVars = 32;
-constexpr int32_t kStoryVars = 16416;
-constexpr int32_t kPartyStatus = 20512;
-constexpr int32_t kBattleNo = 21028;
+constexpr int32_t kSlotCount = kSaveSlotCount;
+constexpr int32_t kBattleNo = kSlotHeaderSize;
 constexpr int32_t kPlayerTimeLine = 21032;
 constexpr int32_t kEnemyTimeLine = 91176;
 constexpr int32_t kTick = 161320;
@@ -426,17 +420,19 @@ class TKirobanto {
   // (ChooseFacing and ScheduleUnit).
   void InitUnits();
 
-  // The battle block written to slot 0..33 of the file, from offset 21028 to 180415: BattleNo,
-  // the time lines, Tick, LastUnit, the 128 unit records, ScrollX, BossExposed, EnemyCount,
-  // MusicNo. Nothing is written for a slot outside 0..33.
-  void WriteBattleSaveBlock(const std::string& fileName, int32_t slot) const;
-  // The resume's read of slot 0..33: the story step (into step), ScriptVars, StoryVars,
-  // PartyStatus and the battle block. Nothing changes and the result is False when the slot
-  // is outside 0..33, cannot be read whole, is not a battle slot, or holds a battle number
-  // outside 1..10, a tick outside 0..65535 or a LastUnit outside -1..127.
-  bool ReadBattleSlot(const std::string& fileName, int32_t slot, int32_t& step);
-  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot from "SEQUENCE.DAR" in
-  // AppDir, ReloadStage, and Boss found again. False when the slot or the stage cannot be used.
+  // The battle block put into a slot's image (its bytes from the slot's start, grown to the
+  // block's end), from offset 21028 to 180415: BattleNo, the time lines, Tick, LastUnit, the
+  // 128 unit records, ScrollX, BossExposed, EnemyCount, MusicNo. The shell puts the header in
+  // front of it and writes the slot.
+  void PutSaveBlock(std::vector<uint8_t>& image) const;
+  // The resume's read of slot 0..33 of "SEQUENCE.DAR" in AppDir: the common header (the story
+  // step into step, ScriptVars, StoryVars, PartyStatus) and the battle block. Nothing changes
+  // and the result is False when the slot is outside 0..33, cannot be read whole, is not a
+  // battle slot, or holds a battle number outside 1..10, a tick outside 0..65535 or a LastUnit
+  // outside -1..127.
+  bool ReadBattleSlot(int32_t slot, int32_t& step);
+  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot, ReloadStage, and Boss
+  // found again. False when the slot or the stage cannot be used.
   bool ResumeFromSlot(int32_t& step);
 
   // Terrain class 0..8 of the move cost: a terrain byte (bits 8..15) with exactly one set bit k
@@ -963,8 +959,5 @@ struct TWeapon {
 extern const std::array<TWeapon, kWeaponCount> WeaponTable;
 // The row of a weapon number, or null outside 0..226.
 const TWeapon* WeaponOf(int32_t weapon);
-
-// The battle block of a save slot in "SEQUENCE.DAR" beside the program (the shell's battle save).
-void WriteBattleSaveBlock(const TKirobanto& battle, int32_t slot);
 
 }  // namespace kiro

@@ -490,15 +490,18 @@ TEST_F(StageTest, TheDemoStageLoads) {
       EXPECT_EQ(battle->AttrGrid.Get(x, y), demo::StageAttribute(x, y)) << x << "," << y;
   EXPECT_EQ(battle->CostGrid.Get(9, 3), kBlocked);  // the river
   EXPECT_EQ(battle->CostGrid.Get(9, 4), 3);         // a crossing
-  EXPECT_EQ(battle->LastUnit, 10);
+  EXPECT_EQ(battle->LastUnit, 12);
   EXPECT_EQ(unit(0).Present, 1);
-  EXPECT_EQ(unit(1).Present, 1);
-  EXPECT_EQ(unit(10).Kind, kKindBoss);
-  EXPECT_EQ(unit(10).Barrier, 100);
+  // Blue waits on the guest's cell until the stage events bring him in.
+  EXPECT_EQ(unit(1).Present, 0);
+  EXPECT_EQ(unit(5).Present, 1);
+  EXPECT_EQ(unit(12).Kind, kKindBoss);
+  EXPECT_EQ(unit(12).Barrier, 200);
   EXPECT_EQ(unit(8).SpriteSlot, unit(9).SpriteSlot);
-  for (int32_t slot : {0, 1, 8, 9, 10})
+  for (int32_t slot : {0, 2, 3, 5, 8, 9, 10, 11, 12})
     EXPECT_EQ(battle->UnitGrid.Get(unit(slot).X, unit(slot).Y), slot) << slot;
-  for (int32_t slot : {0, 1, 8, 9, 10}) EXPECT_EQ(battle->CostGrid.Get(unit(slot).X, unit(slot).Y) < kBlocked, true) << slot;
+  for (int32_t slot : {0, 1, 2, 3, 5, 8, 9, 10, 11, 12})
+    EXPECT_EQ(battle->CostGrid.Get(unit(slot).X, unit(slot).Y) < kBlocked, true) << slot;
 }
 
 }  // namespace

@@ -392,7 +392,7 @@ TEST_F(StartTest, TheDemoBattleStartsAndItsFirstTickIsPosted) {
   EXPECT_EQ(battle->View->Form, &h.app());
   EXPECT_EQ(battle->Resumed, 0);
   EXPECT_EQ(battle->PlayerTimeLine[1], 0);  // hero 0 acts first, at tick 1
-  for (int32_t slot : {1, 8, 9, 10}) {
+  for (int32_t slot : {2, 3, 8, 9, 10, 11, 12}) {
     const bool player = slot < kFirstEnemy;
     EXPECT_FALSE(Entries(player ? battle->PlayerTimeLine : battle->EnemyTimeLine, slot).empty()) << slot;
   }
