@@ -342,6 +342,19 @@ TEST_F(PlayerTurn, TheTickTurnsALoadAndAQuitIntoTheirMessages) {
   }
 }
 
+TEST_F(PlayerTurn, ADestinationTheSearchDidNotReachMovesNothing) {
+  hero(0, 3, 5);
+  script.commands = {1, 16};
+  script.moves = {{15, 1}};  // 16 cells away with MP 9
+  EXPECT_EQ(play(0), 0);
+  EXPECT_EQ(unit(0).Cell(), (TPoint{3, 5}));
+  EXPECT_EQ(unit(0).MP, 9);
+  EXPECT_EQ(battle->UnitGrid.Get(3, 5), 0);
+  EXPECT_EQ(battle->UnitGrid.Get(15, 1), kNoUnit);
+  // The move is still there to be made.
+  EXPECT_EQ(script.log.back(), "command move end system");
+}
+
 TEST_F(PlayerTurn, WithoutAWindowTheTurnEndsAtOnce) {
   TBattleUnit& me = hero(0, 5, 5);
   me.Paralysed = 1;

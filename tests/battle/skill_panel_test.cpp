@@ -162,6 +162,11 @@ TEST_F(SkillPanel, TheRealPanelByPointerWithItsRangePreviewAndByKeys) {
   EXPECT_EQ(battle->ChooseSkill(0, kind, entry), 10);
   EXPECT_EQ(kind, 1);
   EXPECT_EQ(entry, 3);
+
+  // The hover state does not outlive its battle.
+  EXPECT_EQ(AreaRange.Battle, battle.get());
+  battle.reset();
+  EXPECT_EQ(AreaRange.Battle, nullptr);
 }
 
 }  // namespace
