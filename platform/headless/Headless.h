@@ -25,7 +25,7 @@ class HeadlessBackend : public Backend {
   void openWindow(const std::string& titleUtf8) override;
   void setTitle(const std::string& titleUtf8) override { title_ = titleUtf8; }
   void poll(Application& app) override;
-  void idleWait() override { moveClock(1); }
+  void waitEvents(Application& app, uint64_t until) override;
   uint64_t millis() override { return now_; }
   void sleep(uint32_t ms) override { moveClock(ms); }
   void present(const PixelView& surface) override;

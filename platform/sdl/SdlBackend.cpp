@@ -74,6 +74,8 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (wakeEvent_ == static_cast<uint32_t>(-1)) wakeEvent_ = SDL_USEREVENT;
 }
 
 SdlBackend::~SdlBackend() {
@@ -217,21 +219,17 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
 }
 
 void SdlBackend::poll(Application& app) {
-  bool any = false;
   // The window was resized by a change of display: it shows its picture again.
   if (needPaint_) {
     needPaint_ = false;
     Message m;
     m.kind = Message::Kind::Paint;
     app.enqueue(std::move(m));
-    any = true;
   }
   // Asking X for events costs a few microseconds, and the script loop pumps before every
   // opcode: the system's queue is read once a millisecond, and at the end of every rest, so
   // input is seen within a millisecond. Posted messages are handled on every pump.
-  app_ = &app;
-  if (millis() != polledAt_ && readEvents(app)) any = true;
-  if (any) emptyPumps_ = 0;
+  if (millis() != polledAt_) readEvents(app);
 }
 
 bool SdlBackend::readEvents(Application& app) {
@@ -245,16 +243,27 @@ bool SdlBackend::readEvents(Application& app) {
   return any;
 }
 
-void SdlBackend::idleWait() {
-  // Rest on every third empty pump in a row: a loop that waits costs little processor time,
-  // while a pump between two pieces of work stays quick. The rest ends at the next tick of
-  // the millisecond clock, so a timed wait that is watching the clock ends on time.
-  if (++emptyPumps_ < 3) return;
-  emptyPumps_ = 0;
-  auto next = start_ + std::chrono::milliseconds(millis() + 1);
-  std::this_thread::sleep_until(next);
-  // What arrived meanwhile is queued for the next pump.
-  if (app_ && readEvents(*app_)) emptyPumps_ = 0;
+void SdlBackend::waitEvents(Application& app, uint64_t until) {
+  int timeout = -1;
+  if (until != Application::kForever) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = start_ + std::chrono::milliseconds(until);
+    if (deadline <= now) return;
+    // Whole milliseconds, rounded up: the rest never ends before the clock reads `until`.
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    timeout = static_cast<int>(std::min<int64_t>((us + 999) / 1000, INT32_MAX));
+  }
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, timeout) == 1) {
+    translate(app, e);
+    readEvents(app);
+  }
+}
+
+void SdlBackend::wake() {
+  SDL_Event e{};
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
 }
 
 uint64_t SdlBackend::millis() {

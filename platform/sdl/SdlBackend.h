@@ -28,7 +28,8 @@ class SdlBackend : public Backend {
   void openWindow(const std::string& titleUtf8) override;
   void setTitle(const std::string& titleUtf8) override;
   void poll(Application& app) override;
-  void idleWait() override;
+  void waitEvents(Application& app, uint64_t until) override;
+  void wake() override;
   uint64_t millis() override;
   void sleep(uint32_t ms) override;
   void present(const PixelView& surface) override;
@@ -64,12 +65,12 @@ class SdlBackend : public Backend {
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
-  int emptyPumps_ = 0;
   // The system's event queue is read at most once a millisecond (see poll): the millisecond of
-  // the last read, and the application the events go to.
+  // the last read.
   uint64_t polledAt_ = UINT64_MAX;
-  Application* app_ = nullptr;
   bool readEvents(Application& app);
+  // The event type that wakes a rest from another thread.
+  uint32_t wakeEvent_ = 0;
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;

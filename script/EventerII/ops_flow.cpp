@@ -251,7 +251,13 @@ uint8_t opStartLoopTimer(TDoEvent& ev) {
 
 uint8_t opJumpWhileTimer(TDoEvent& ev) {
   const int32_t target = ev.ReadT();
-  if (TimerRunning(ev.LoopTimer)) JumpTo(ev, target);
+  if (TimerRunning(ev.LoopTimer)) {
+    JumpTo(ev, target);
+    // A loop that waits for the timer: when nothing in it let time pass since its last turn,
+    // it rests to the next millisecond instead of spinning (the clock must move to end it).
+    if (Clock64() == ev.LoopTurnAt) WaitForMessages(Clock64() + 1);
+    ev.LoopTurnAt = Clock64();
+  }
   return kGoOn;
 }
 

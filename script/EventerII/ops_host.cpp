@@ -80,12 +80,9 @@ uint8_t opRunProgram(TDoEvent& ev) {
   ChildProcess program;
   // A program that cannot be started is passed over without a word.
   if (ProgramOf(commandLine, path, args) && program.start(path, args)) {
-    Application& app = Application::instance();
-    for (;;) {
-      app.processMessages();
-      if (!program.running()) break;
-      app.sleep(kPollMs);
-    }
+    // The program's end is looked for every kPollMs; the window stays alive in between.
+    Application::instance().processMessages();
+    while (program.running()) WaitForMessages(Clock64() + kPollMs);
   }
   return kGoOn;
 }

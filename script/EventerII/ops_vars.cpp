@@ -426,7 +426,7 @@ void AwaitSlot(TDoEvent& ev, int32_t slot) {
   if (slot < 0 || slot >= kTimerSlots || !TimerSlots[slot].Active) return;
   const uint64_t deadline = TimerSlots[slot].Deadline;
   CancelTimer(slot);
-  while (Clock64() <= deadline && ev.StopCode == erEnded) Application::instance().processMessages();
+  while (Clock64() <= deadline && ev.StopCode == erEnded) WaitForMessages(deadline + 1);
 }
 
 void Pause(TDoEvent& ev, int32_t ms) {

@@ -169,7 +169,7 @@ void TDDSDCtrl::FadeOut(int32_t Channel, int32_t Milliseconds) {
     }
     c->SetVolume(-10000);
     c->Stop();
-    while (c->GetStatus() != 0) Application::instance().processMessages();
+    while (c->GetStatus() != 0) WaitForMessages(Clock64() + 1);
     c->SetVolume(remembered);
   }
   FreeChannelWave(Channel);

@@ -47,9 +47,10 @@ int64_t readAt(int fd, void* buffer, int64_t count, int64_t offset) {
   return done;
 }
 
+// A rest of a millisecond while the refill thread finishes (it posts nothing to wake us).
 void pump() {
   if (Application::exists())
-    Application::instance().processMessages();
+    WaitForMessages(Clock64() + 1);
   else
     std::this_thread::yield();
 }
