@@ -27,14 +27,27 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc)
+# KIRO_JOBS caps the parallel compiles on a shared machine.
+jobs=${KIRO_JOBS:-$(nproc)}
+# The program and the demo data need none of the test or benchmark libraries.
+play_options=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_TESTS=OFF -DKIRO_BENCH=OFF)
 if [ "$what" = play ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_BENCH=OFF
+  cmake -S . -B build "${play_options[@]}"
   cmake --build build --target kirobanto demo_data -j "$jobs"
   exec build/kirobanto
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The play path as a machine with only the play packages sees it: configured from scratch with
+# the test and benchmark packages hidden, and its programs built. The folder is then configured
+# again with everything, so the objects built here serve the tests too.
+cmake --fresh --no-warn-unused-cli -S . -B build "${play_options[@]}" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+if grep -Eq 'gtest|gmock|benchmark' build/build.ninja; then
+  echo "build.sh: the play path uses a test or benchmark library" >&2
+  exit 1
+fi
+cmake --build build --target kirobanto kirotool -j "$jobs"
+cmake --fresh -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRO_TESTS=ON -DKIRO_BENCH=ON
 cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRO_SANITIZE=ON
 cmake --build build-asan -j "$jobs"

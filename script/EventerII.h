@@ -17,8 +17,8 @@
 //
 // Scripts come from disk, so nothing in them is trusted: a read past the end of the script, a
 // jump outside it, a script shorter than its header or starting outside itself ends the script
-// with code 2; an index outside its variable space reads as 0 (as -1 where it is an index)
-// and is never written.
+// with code 2 (and one line on stderr says where); an index outside its variable space reads
+// as 0 (as -1 where it is an index) and is never written.
 //
 // The unit is one class with its implementation split by topic into script/EventerII/:
 //   info.cpp      EventInfo, the counted names, the message buttons' record
@@ -195,6 +195,11 @@ class TDoEvent {
   // fresh run; any other value rebuilds the saved scene and goes on at that offset of the first
   // script. Extra is not used. An exception from an opcode passes on after the end steps.
   uint8_t RunEvent(const std::string& name, bool saveScreen, int32_t extra, int32_t resumeOffset, uint8_t mode);
+  // The script a story slot names, for RunEvent. A slot keeps only 19 characters of a name:
+  // a stored name of 19 characters that names no script is taken as the one script whose name
+  // is those characters and one more, when exactly one such script exists (in the archives or
+  // as a loose file in the current folder). Any other name comes back as it stands.
+  std::string SavedScriptName(const std::string& stored) const;
   // The running script ends with Code after its current opcode (called from message handlers
   // that run inside the engine's pumps).
   void RequestStop(uint8_t code) { StopCode = code; }
@@ -294,6 +299,7 @@ class TDoEvent {
   // Throws EScriptFault unless count more bytes lie at PC.
   void need(int32_t count) const;
   bool loadScript(const std::string& name);
+  bool scriptExists(const std::string& name) const;
   void beginExecution();
   uint8_t runLoop();
   void resumeScene();

@@ -150,6 +150,10 @@ class TKIRBForm : public WindowHandler {
   // What a story script's result leads to: the next step (ended), a slot picked in its load
   // menu, or the title; the music stops unless the step keeps it.
   void FollowStoryResult(uint8_t result, bool stopMusic = true);
+  // Runs a story script (from resumeOffset, 0 for a fresh run) and gives its result. An error
+  // that ends the script leads back to the title as a broken script does, then passes on to
+  // the message loop, which shows it.
+  uint8_t RunStoryEvent(const std::string& name, int32_t resumeOffset = 0, bool stopMusic = true);
 
   // The title and the screens it leads to (title.cpp, settings.cpp, gallery.cpp).
   void UMTitle();

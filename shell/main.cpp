@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -23,7 +25,20 @@ void EnterProgramFolder() {
   if (chdir(dir.c_str()) != 0) std::perror("kirobanto: cannot enter the program's folder");
 }
 
+// Headless, nothing but the input file ever ends the game: without one it would wait on its
+// virtual clock for ever.
+bool HeadlessWithoutInput() {
+  const char* backend = std::getenv("KIROBANTO_BACKEND");
+  const char* input = std::getenv("KIROBANTO_INPUT");
+  return backend && std::strcmp(backend, "headless") == 0 && !(input && *input);
+}
+
 int Main() {
+  if (HeadlessWithoutInput()) {
+    std::fputs("kirobanto: the headless backend needs its input: set KIROBANTO_INPUT to a file of timed input lines\n",
+               stderr);
+    return 2;
+  }
   std::string error;
   std::unique_ptr<Backend> backend = createBackendFromEnvironment(error);
   if (!backend) {

@@ -155,7 +155,8 @@ bool WaitClick(bool rightAborts) {
   pump();
   for (;;) {
     if (rightAborts && flag(gf::RightDown)) return true;
-    if (flag(gf::Decide) || flag(gf::AnyKey)) return false;
+    // The window is closing: nobody is left to click.
+    if (flag(gf::Decide) || flag(gf::AnyKey) || flag(gf::Quit)) return false;
     WaitForMessages();
   }
 }

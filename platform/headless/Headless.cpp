@@ -25,6 +25,7 @@ void HeadlessBackend::setAudioFollowsClock(bool follow) {
 }
 
 void HeadlessBackend::moveClock(uint64_t ms) {
+  busyPolls_ = 0;
   if (!audioFollowsClock_) {
     now_ += ms;
     return;
@@ -228,6 +229,7 @@ void HeadlessBackend::inject(Application& app, Message m) {
 }
 
 void HeadlessBackend::poll(Application& app) {
+  if (++busyPolls_ >= kPumpsPerMs) moveClock(1);
   while (!timed_.empty() && timed_.begin()->first <= now_) {
     auto node = timed_.extract(timed_.begin());
     inject(app, std::move(node.mapped()));

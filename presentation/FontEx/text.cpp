@@ -233,7 +233,8 @@ void TFONT24::clickWait() {
   readCell(*Canvas, x, y, 24, 24, *GlyphCell);
   uint64_t nextFrame = Clock64();
   int32_t frame = 0;
-  while (!flags.Get(gf::Decide)) {
+  // The window closing ends the wait too: nobody is left to click.
+  while (!flags.Get(gf::Decide) && !flags.Get(gf::Quit)) {
     if (CursorStrip && Clock64() >= nextFrame) {
       CursorCell->BlitCopy(0, 0, TRect{0, 0, 24, 24}, *GlyphCell);
       CursorCell->BlitKeyed(0, 0, TRect{24 * frame, 0, 24 * frame + 24, 24}, *CursorStrip);

@@ -15,14 +15,17 @@
 // What the loop does around a handler: it pumps the message queue before every opcode, records
 // the opcode's own offset in ev.OpOffset, and after a handler that returned kGoOn it looks at
 // ev.StopCode; a stop requested meanwhile ends the script there with the fade to black. So a
-// handler does not test StopCode itself, but for the waits that must end on a stop (the click
-// wait after the load and system menus, and the long pauses of the variable group).
+// handler does not test StopCode itself, but a wait for the player or for a duration the script
+// gives ends on StopOrQuit (below): a stop, or the window closing, must not wait for a click
+// that will not come or a timer that may be days long.
 //
 // Bad scripts: a read past the end of the script and a jump outside it (JumpTo) throw
-// EScriptFault, which the loop turns into the end of the script with code 2. Let it pass: never
-// catch (...) around operand reads or jumps (EScriptFault is deliberately not a std::exception,
-// so catch (const std::exception&) may be used for the platform's errors). Hold what a handler
-// allocates in owners (std::unique_ptr), since a fault or an exception may leave at any read.
+// EScriptFault, which the loop turns into the end of the script with code 2 and one line on
+// stderr naming the script, the offset and the opcode (a handler that finds its instruction
+// unusable throws one with its own reason). Let it pass: never catch (...) around operand reads
+// or jumps (EScriptFault is deliberately not a std::exception, so catch (const std::exception&)
+// may be used for the platform's errors). Hold what a handler allocates in owners
+// (std::unique_ptr), since a fault or an exception may leave at any read.
 //
 // Lists of values into registers: ReadIntoRegs(ev, n, first) reads n values into ev.Regs from
 // `first` on, reading but dropping those that would pass register 34 (the format allows a
@@ -55,8 +58,11 @@ namespace kiro {
 // A handler's result: go on with the next opcode. Any other value ends the script with it.
 inline constexpr uint8_t kGoOn = 0xFF;
 
-// A script breaks its own format (a read past its end, a jump outside it).
-struct EScriptFault {};
+// A script breaks its own format (a read past its end, a jump outside it, a return with no
+// call to go back to); `why` is said on stderr when the script ends.
+struct EScriptFault {
+  const char* why = "an operand outside the script";
+};
 
 inline constexpr int32_t kOpcodeCount = 179;  // 0..178; above and unassigned: code 2
 using TOpHandler = uint8_t (*)(TDoEvent& ev);
@@ -91,6 +97,14 @@ inline constexpr TColor kBandSeeThrough = 0xFFFF00;
 // Ctrl is held at the moment the opcode runs.
 inline bool Skipping() { return GameFlags->Get(gf::Ctrl); }
 
+// A wait of the engine ends early once the script is to stop or the window is closing (the
+// quit flag): nothing the player could still do would end it.
+inline bool StopOrQuit(const TDoEvent& ev) { return ev.StopCode != erEnded || GameFlags->Get(gf::Quit); }
+// Waits out a timer slot as WaitTimer does, pumping, but no longer than StopOrQuit allows.
+void AwaitSlot(TDoEvent& ev, int32_t slot);
+// WaitTimerOrClick with keys, which StopOrQuit ends too.
+void AwaitSlotOrClick(TDoEvent& ev, int32_t slot);
+
 // PC := the script's start + target; a target outside the script throws EScriptFault.
 void JumpTo(TDoEvent& ev, int32_t target);
 
@@ -121,8 +135,14 @@ void WaitForReader(TDoEvent& ev, int32_t ms);
 // blanks, a sign, decimal digits in the 32-bit range or hexadecimal after '$' or "0x"; false
 // for any other text.
 bool ParseScriptInt(std::string_view s, int32_t& value);
-// A file name that a script may read, write or delete: relative, without "..", so that it stays
-// inside the game folder (the current folder).
-bool ScriptFileAllowed(std::string_view name);
+// Files that scripts name (to read, write, delete, load as a picture or start) lie inside the
+// game folder. A name relative to it, or one under AppDir as opStrAppDir gives it (any case,
+// '\\' or '/'), is taken; the name relative to the game folder (the current folder) is put in
+// `relative`. False for any other name: another absolute one, a drive, or a ".." component.
+// Only the part before a zero byte counts, as for the path resolver.
+bool ScriptFileInside(std::string_view name, std::string& relative);
+// The same, raising EFCreateError for a name outside, which ends the script as a file that
+// cannot be created does.
+std::string ScriptFileName(std::string_view name);
 
 }  // namespace kiro

@@ -28,7 +28,7 @@ void Pump() { Application::instance().processMessages(); }
 
 // The script's choice can be shown again only while the run goes on: a stop or the quit flag
 // would give a cancel at once, every time.
-bool ChoiceGoesOn(const TDoEvent& ev) { return ev.StopCode == erEnded && !GameFlags->Get(gf::Quit); }
+bool ChoiceGoesOn(const TDoEvent& ev) { return !StopOrQuit(ev); }
 
 uint8_t opChoice(TDoEvent& ev) {
   SetResumePointHere(ev);

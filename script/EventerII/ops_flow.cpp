@@ -141,7 +141,8 @@ uint8_t opCall(TDoEvent& ev) {
 
 uint8_t opReturn(TDoEvent& ev) {
   TIntStack& s = *ev.CallStack;
-  if (s.Top() == 0 || ev.LostFrames > 0) return erBadScript;
+  if (s.Top() == 0) throw EScriptFault{"a return with an empty call stack"};
+  if (ev.LostFrames > 0) throw EScriptFault{"a return through a call that did not fit on the call stack"};
   if (s.Peek() == kFrameMark) {
     s.Pop();
     ev.Regs[0] = s.Pop();
@@ -257,6 +258,10 @@ uint8_t opJumpWhileTimer(TDoEvent& ev) {
     // it rests to the next millisecond instead of spinning (the clock must move to end it).
     if (Clock64() == ev.LoopTurnAt) WaitForMessages(Clock64() + 1);
     ev.LoopTurnAt = Clock64();
+  } else {
+    // The slot has been released: it may be someone else's by the next loop timer (or the end
+    // of the run), which must not cancel it.
+    ev.LoopTimer = -1;
   }
   return kGoOn;
 }

@@ -50,20 +50,18 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   return words;
 }
 
-// A program name that stays inside the game folder, as the files scripts name do.
-bool InsideGameFolder(const std::string& name) { return !name.empty() && ScriptFileAllowed(name); }
-
 std::string HostText(const std::string& cp932) {
   std::string utf8;
   return Cp932ToUtf8(cp932, utf8) ? utf8 : cp932;
 }
 
-// The file and the argument vector of a command line; false when it names no program the game
-// may start.
+// The file and the argument vector of a command line; false when it names no program. A
+// program outside the game folder raises the error of a file outside it, as the files scripts
+// name do.
 bool ProgramOf(const std::string& commandLine, std::string& path, std::vector<std::string>& args) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
-  if (words.empty() || !InsideGameFolder(words[0])) return false;
-  path = ResolvePath(AppDir + words[0]);
+  if (words.empty() || words[0].empty()) return false;
+  path = ResolvePath(AppDir + ScriptFileName(words[0]));
   if (path.empty()) return false;
   args.clear();
   args.push_back(path);
@@ -74,15 +72,17 @@ bool ProgramOf(const std::string& commandLine, std::string& path, std::vector<st
 uint8_t opRunProgram(TDoEvent& ev) {
   ClearResumePoint(ev);
   const std::string commandLine = ev.ReadS();
-  const TCommonMemoryStream shared(kSharedBlockName, kSharedBlockSize);
   std::string path;
   std::vector<std::string> args;
+  const bool named = ProgramOf(commandLine, path, args);
+  const TCommonMemoryStream shared(kSharedBlockName, kSharedBlockSize);
   ChildProcess program;
-  // A program that cannot be started is passed over without a word.
-  if (ProgramOf(commandLine, path, args) && program.start(path, args)) {
-    // The program's end is looked for every kPollMs; the window stays alive in between.
+  // A program that cannot be started is passed over without a word. The game stops waiting
+  // when the window closes (the program goes on by itself); its end is looked for every
+  // kPollMs, the window alive in between.
+  if (named && program.start(path, args)) {
     Application::instance().processMessages();
-    while (program.running()) WaitForMessages(Clock64() + kPollMs);
+    while (program.running() && !StopOrQuit(ev)) WaitForMessages(Clock64() + kPollMs);
   }
   return kGoOn;
 }

@@ -29,7 +29,6 @@ enum : int32_t { kPickHide = 32, kPickLoad = 16, kPickSave = 64, kPickSystem = 1
 
 void Pump() { Application::instance().processMessages(); }
 bool Flag(int32_t i) { return GameFlags->Get(i); }
-bool StopRequested(const TDoEvent& ev) { return ev.StopCode != erEnded; }
 
 void RepaintForm(const TDoEvent& ev) {
   if (ev.Info->Form) ev.Info->Form->Repaint();
@@ -53,8 +52,9 @@ void CancelEffectTimer(TDoEvent& ev) {
 }
 
 // Typed into the band, paced, waiting at page ends (the main window's EndPage turns the page);
-// a click, Return or Z (the text-advance latch) completes the text at once.
-void TypeMessage(TDoEvent& ev, const std::string& text) {
+// a click, Return or Z (the text-advance latch) completes the text at once, and so does the
+// window closing (its page waits then pass at once), so that the game is not kept waiting.
+void TypeMessage(const TDoEvent& ev, const std::string& text) {
   TFONT24* font = ev.Info->Font;
   TBitmapX* band = ev.Info->WinBack;
   if (!font || !band) return;
@@ -62,7 +62,7 @@ void TypeMessage(TDoEvent& ev, const std::string& text) {
   if (font->BeginHaloText(band->GetCanvas(), MessageTextRect, text, kTextColor, false, kTypedHaloMode,
                           ev.Info->TextSpeed, ev.Info->Form, 1, FormControl(ev))) {
     for (;;) {
-      if (Flag(gf::TextAdvance)) {
+      if (Flag(gf::TextAdvance) || Flag(gf::Quit)) {
         font->Finish();
         break;
       }
@@ -88,7 +88,7 @@ void WaitForClickOrKey(const TDoEvent& ev, bool rightToo) {
   Pump();
   for (;;) {
     ReadKeys();
-    if (Flag(gf::LeftDown) || Flag(gf::AnyKey) || (rightToo && Flag(gf::RightDown)) || StopRequested(ev)) return;
+    if (Flag(gf::LeftDown) || Flag(gf::AnyKey) || (rightToo && Flag(gf::RightDown)) || StopOrQuit(ev)) return;
     WaitForMessages();
   }
 }
@@ -102,7 +102,7 @@ void ButtonWait(TDoEvent& ev) {
     Pump();
     ReadKeys();
     // A stop asked for from outside (the window closing) ends the wait as the menus' stops do.
-    if (StopRequested(ev)) return;
+    if (StopOrQuit(ev)) return;
     TBtnMenu& b = MessageButtons;
     b.Enabled[kBtnHide] = true;
     b.Enabled[kBtnSave] = SaveOffered(ev, ev.CallStack.get());
@@ -144,7 +144,7 @@ void ButtonWait(TDoEvent& ev) {
     }
     // A slot picked in the load menu (7), the title chosen in the system menu (5) or any other
     // stop: the script ends after this opcode.
-    if (StopRequested(ev)) return;
+    if (StopOrQuit(ev)) return;
   }
 }
 
@@ -240,7 +240,7 @@ uint8_t opTypeTextTimed(TDoEvent& ev) {
   CancelEffectTimer(ev);
   ev.EffectTimer = StartTimer(ms);
   TypeMessage(ev, text);
-  while (TimerRunning(ev.EffectTimer) && !Flag(gf::LeftDown)) WaitForMessages();
+  while (TimerRunning(ev.EffectTimer) && !Flag(gf::LeftDown) && !StopOrQuit(ev)) WaitForMessages();
   CancelEffectTimer(ev);
   return kGoOn;
 }
@@ -387,7 +387,7 @@ void WaitForReader(TDoEvent& ev, int32_t ms) {
   } else if (ms > 0) {
     const int32_t t = StartTimer(ms);
     Pump();
-    while (!Flag(gf::LeftDown) && TimerRunning(t)) WaitForMessages();
+    while (!Flag(gf::LeftDown) && !StopOrQuit(ev) && TimerRunning(t)) WaitForMessages();
     CancelTimer(t);
   } else if (!buttons) {
     WaitForClickOrKey(ev, false);

@@ -202,9 +202,10 @@ uint8_t opSlotLoad(TDoEvent& ev) {
 uint8_t opSlotLoadFile(TDoEvent& ev) {
   const std::string file = ev.ReadS();
   const int32_t s = ev.ReadV();
-  if (s < 0 || s >= kStandBackSlot || !FileExistsNotDir(file)) return kGoOn;
+  const std::string name = ScriptFileName(file);
+  if (s < 0 || s >= kStandBackSlot || !FileExistsNotDir(name)) return kGoOn;
   ev.Pictures[s].reset();
-  ev.Pictures[s] = TBitmapX::CreateFromFile(file);
+  ev.Pictures[s] = TBitmapX::CreateFromFile(name);
   return kGoOn;
 }
 

@@ -165,9 +165,9 @@ uint8_t opQuake(TDoEvent& ev) {
     const int32_t dy = Random(ampY) - ampY / 2;
     bb->Clear(0, nullptr);
     bb->DrawBitmap(dx, dy, *scope.copy, 0, FormControl(ev));
-    WaitTimer(ev.EffectTimer, true);
+    AwaitSlot(ev, ev.EffectTimer);
     ev.EffectTimer = -1;
-  } while (TimerRunning(scope.total) && ev.StopCode == erEnded);
+  } while (TimerRunning(scope.total) && !StopOrQuit(ev));
   CancelTimer(scope.total);
   scope.total = -1;
   return kGoOn;
@@ -182,7 +182,7 @@ uint8_t opFlash(TDoEvent& ev) {
   TEffectScope scope(ev, false);
   if (!bb || !scope.copy) return kGoOn;
   const int32_t ms = Skipping() ? 0 : 80;
-  for (int32_t n = 0; n < count && ev.StopCode == erEnded; ++n) {
+  for (int32_t n = 0; n < count && !StopOrQuit(ev); ++n) {
     ev.EffectTimer = StartTimer(ms);
     bb->FillRect(bb->BoundsRect(), colour, FormControl(ev));
     WaitTimer(ev.EffectTimer, true);

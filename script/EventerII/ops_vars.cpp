@@ -304,12 +304,44 @@ bool ParseScriptInt(std::string_view s, int32_t& value) {
   return true;
 }
 
-// A file a script names stays inside the game folder: a relative name on no drive and without
-// "..", which the resolver then takes from the current folder (the program's folder). Only the
-// part before a zero byte counts, as for the resolver.
-bool ScriptFileAllowed(std::string_view name) {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// How many bytes of `name` are AppDir: the whole of it, compared as the resolver compares
+// names (either separator, ASCII letters in any case, double-byte characters as they stand),
+// and ending at a separator; 0 when the name does not start with it.
+size_t AppDirLength(std::string_view name) {
+  const std::string_view dir = AppDir;
+  if (dir.empty() || name.size() < dir.size()) return 0;
+  bool endsAtSeparator = false;
+  for (size_t i = 0; i < dir.size();) {
+    if (IsLeadByte(dir[i]) && i + 1 < dir.size()) {
+      if (name[i] != dir[i] || name[i + 1] != dir[i + 1]) return 0;
+      i += 2;
+      endsAtSeparator = false;
+      continue;
+    }
+    endsAtSeparator = IsSeparator(dir[i]);
+    if (endsAtSeparator ? !IsSeparator(name[i]) : FoldAscii(name[i]) != FoldAscii(dir[i])) return 0;
+    ++i;
+  }
+  if (endsAtSeparator) return dir.size();
+  // A folder given without its trailing separator is one only when the name goes on with one.
+  return name.size() > dir.size() && IsSeparator(name[dir.size()]) ? dir.size() : 0;
+}
+
+}  // namespace
+
+bool ScriptFileInside(std::string_view name, std::string& relative) {
   name = name.substr(0, name.find('\0'));
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  if (const size_t n = AppDirLength(name)) {
+    name.remove_prefix(n);
+    // Windows reads doubled separators as one.
+    while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+  }
+  if (!name.empty() && IsSeparator(name[0])) return false;
   if (name.size() >= 2 && name[1] == ':') return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size();) {
@@ -317,13 +349,23 @@ bool ScriptFileAllowed(std::string_view name) {
       i += 2;  // a trail byte may be '\\'; it separates nothing
       continue;
     }
-    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+    if (i == name.size() || IsSeparator(name[i])) {
       if (name.substr(start, i - start) == "..") return false;
       start = i + 1;
     }
     ++i;
   }
+  relative.assign(name);
   return true;
+}
+
+std::string ScriptFileName(std::string_view name) {
+  std::string relative;
+  if (!ScriptFileInside(name, relative)) {
+    const std::string shown(name.substr(0, name.find('\0')));
+    throw EFCreateError("Cannot use file \"" + shown + "\": it lies outside the game folder.");
+  }
+  return relative;
 }
 
 namespace {
@@ -354,14 +396,15 @@ uint8_t opArrayWrite(TDoEvent& ev) {
   const int32_t first = ev.ReadV();
   const int32_t count = ev.ReadV();
   const int32_t offset = ev.ReadV();
-  if (!ScriptFileAllowed(file) || !ArrayRangeOk(ev, first, count, offset)) return kGoOn;
+  const std::string name = ScriptFileName(file);
+  if (!ArrayRangeOk(ev, first, count, offset)) return kGoOn;
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t u = static_cast<uint32_t>(ev.IntArray[static_cast<size_t>(first + k)]);
     for (int b = 0; b < 4; ++b) bytes[static_cast<size_t>(k) * 4 + b] = static_cast<uint8_t>(u >> (8 * b));
   }
   // A file that cannot be created raises EFCreateError, which ends the script.
-  WriteFileAt(file, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
+  WriteFileAt(name, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
   return kGoOn;
 }
 
@@ -370,9 +413,10 @@ uint8_t opArrayRead(TDoEvent& ev) {
   const int32_t first = ev.ReadV();
   const int32_t count = ev.ReadV();
   const int32_t offset = ev.ReadV();
-  if (!ScriptFileAllowed(file) || !ArrayRangeOk(ev, first, count, offset) || count == 0) return kGoOn;
+  const std::string name = ScriptFileName(file);
+  if (!ArrayRangeOk(ev, first, count, offset) || count == 0) return kGoOn;
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
-  const int32_t got = ReadFileAt(file, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
+  const int32_t got = ReadFileAt(name, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
   // Only the bytes the file had replace those of the elements; an element the file ends in
   // keeps its upper bytes, those past the end keep their values.
   for (int32_t i = 0; i < got; ++i) {
@@ -385,10 +429,9 @@ uint8_t opArrayRead(TDoEvent& ev) {
 }
 
 uint8_t opFileDelete(TDoEvent& ev) {
-  const std::string file = ev.ReadS();
-  if (!ScriptFileAllowed(file)) return kGoOn;
+  const std::string name = ScriptFileName(ev.ReadS());
   // Regular files only; a missing one is no error.
-  const std::string host = ResolvePath(file);
+  const std::string host = ResolvePath(name);
   struct stat st {};
   if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(host.c_str());
   return kGoOn;
@@ -418,16 +461,6 @@ uint8_t opUnlockCG(TDoEvent& ev) {
 
 // ---------------------------------------------------------------------------------------------
 // Waits, cursor and display
-
-// Waits out a timer slot as WaitTimer does, pumping, but no longer once a stop has been
-// requested: the script ends after this opcode anyway, and a script's pause may be days long.
-void AwaitSlot(TDoEvent& ev, int32_t slot) {
-  Application::instance().processMessages();
-  if (slot < 0 || slot >= kTimerSlots || !TimerSlots[slot].Active) return;
-  const uint64_t deadline = TimerSlots[slot].Deadline;
-  CancelTimer(slot);
-  while (Clock64() <= deadline && ev.StopCode == erEnded) WaitForMessages(deadline + 1);
-}
 
 void Pause(TDoEvent& ev, int32_t ms) {
   if (!Skipping()) AwaitSlot(ev, StartTimer(ms));
@@ -473,7 +506,7 @@ uint8_t opAwaitTimerOrClick(TDoEvent& ev) {
   if (Skipping())
     CancelTimer(ev.WaitTimerSlot);
   else
-    WaitTimerOrClick(ev.WaitTimerSlot, true);
+    AwaitSlotOrClick(ev, ev.WaitTimerSlot);
   ev.WaitTimerSlot = -1;
   return kGoOn;
 }
@@ -507,6 +540,30 @@ uint8_t opStrToNumber(TDoEvent& ev) {
 }
 
 }  // namespace
+
+// A script's pause may be days long: a stop or the window closing ends it, as it would end the
+// script after it.
+void AwaitSlot(TDoEvent& ev, int32_t slot) {
+  Application& app = Application::instance();
+  app.processMessages();
+  if (slot < 0 || slot >= kTimerSlots || !TimerSlots[slot].Active) return;
+  const uint64_t deadline = TimerSlots[slot].Deadline;
+  CancelTimer(slot);
+  while (Clock64() <= deadline && !StopOrQuit(ev)) WaitForMessages(deadline + 1);
+}
+
+void AwaitSlotOrClick(TDoEvent& ev, int32_t slot) {
+  if (slot < 0 || slot >= kTimerSlots) return;
+  Application& app = Application::instance();
+  if (TimerSlots[slot].Active) {
+    GameFlags->SetOff(gf::Decide);
+    while (TimerRunning(slot) && !GameFlags->Get(gf::LeftDown) && !GameFlags->Get(gf::AnyKey) && !StopOrQuit(ev))
+      WaitForMessages();
+  } else {
+    app.processMessages();
+  }
+  CancelTimer(slot);
+}
 
 void RegisterVarOps(TOpTable& table) {
   table[34] = opLetList;

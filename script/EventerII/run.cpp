@@ -1,7 +1,13 @@
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
 #include "core/ArciveFileEx.h"
+#include "core/Cp932.h"
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "presentation/ZQGraphicEx.h"
 #include "script/EventerII.h"
 #include "script/EventerII/ops.h"
@@ -13,6 +19,18 @@ namespace {
 constexpr int32_t kResultVar = kScriptVarCount - 1;
 
 void Pump() { Application::instance().processMessages(); }
+
+// The game shows nothing when a damaged script ends; whoever looks at the program's output
+// learns where and why. opcode -1: there was none to read.
+void SayScriptFault(const TName20& script, int32_t offset, int32_t opcode, const char* why) {
+  const std::string name = Cp932ToUtf8Lossy(script.str());
+  char where[96];
+  if (opcode < 0)
+    std::snprintf(where, sizeof where, "offset %d (0x%X), no opcode", offset, static_cast<uint32_t>(offset));
+  else
+    std::snprintf(where, sizeof where, "offset %d (0x%X), opcode %d", offset, static_cast<uint32_t>(offset), opcode);
+  std::fprintf(stderr, "kirobanto: script \"%s\" ended at %s: %s\n", name.c_str(), where, why);
+}
 
 // Effects never outlive the run that started them.
 void StopAllEffects(const TDoEvent& ev) {
@@ -131,6 +149,45 @@ bool TDoEvent::loadScript(const std::string& name) {
   return true;
 }
 
+// Where loadScript would find it.
+bool TDoEvent::scriptExists(const std::string& name) const {
+  TNAF* archive = name == "H14" ? Info->ScenarioArchive : ArchiveOf(name);
+  return (archive && archive->HasEntry(name)) || FileExistsNotDir(name);
+}
+
+std::string TDoEvent::SavedScriptName(const std::string& stored) const {
+  constexpr size_t kKept = TName20::kCapacity - 1;
+  if (stored.size() != kKept || scriptExists(stored)) return stored;
+  const std::string prefix = AsciiUpperCase(stored);
+  // Names compare as the lookups do, without regard to the case of ASCII letters; the same
+  // name in two places is one script (the first place that holds it is where it loads from).
+  std::set<std::string> seen;
+  std::string found;
+  const auto consider = [&](const std::string& name) {
+    if (name.size() != kKept + 1) return;
+    const std::string folded = AsciiUpperCase(name);
+    if (folded.compare(0, kKept, prefix) != 0) return;
+    if (seen.insert(folded).second) found = name;
+  };
+  for (const TNAF* a : {Info->AuxArchive, Info->StandCGArchive, Info->BasicCGArchive, Info->CGArchive,
+                        Info->ScenarioArchive}) {
+    if (!a) continue;
+    for (int32_t i = 0; i < a->Count(); ++i) {
+      std::string name, type;
+      int32_t offset = 0, size = 0;
+      if (a->GetEntryInfoByIndex(i, name, type, offset, size)) consider(name);
+    }
+  }
+  std::error_code err;
+  for (std::filesystem::directory_iterator it(".", err), end; !err && it != end; it.increment(err)) {
+    std::error_code typeErr;
+    if (!it->is_regular_file(typeErr)) continue;
+    std::string name;
+    if (Utf8ToCp932(it->path().filename().string(), name)) consider(name);
+  }
+  return seen.size() == 1 ? found : stored;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One execution
 
@@ -168,28 +225,44 @@ void TDoEvent::beginExecution() {
 
 uint8_t TDoEvent::runLoop() {
   // A script that cannot hold its header, or starts or resumes outside itself, ends at once.
-  if (ScriptSize < kScriptHeaderSize) return erBadScript;
+  const TName20& name = Info->EventName;
+  if (ScriptSize < kScriptHeaderSize) {
+    SayScriptFault(name, 0, -1,
+                   ScriptSize == 0 ? "the script is empty or larger than any script"
+                                   : "the script is shorter than its header");
+    return erBadScript;
+  }
   const int32_t firstOffset = PeekDWord(Header, 8);
   const bool scrambled = PeekDWord(Header, 12) != 0;
   scrambleMask_ = scrambled ? static_cast<uint8_t>(Header[16] ^ 0xFF) : 0;
-  if (firstOffset < 0 || firstOffset >= ScriptSize) return erBadScript;
+  if (firstOffset < 0 || firstOffset >= ScriptSize) {
+    SayScriptFault(name, firstOffset, -1, "its header puts the first opcode outside the script");
+    return erBadScript;
+  }
   PC = Buffer + firstOffset;
   if (ResumeOffset != 0) {
-    if (ResumeOffset < 0 || ResumeOffset >= ScriptSize) return erBadScript;
+    if (ResumeOffset < 0 || ResumeOffset >= ScriptSize) {
+      SayScriptFault(name, ResumeOffset, -1, "the saved resume point lies outside the script");
+      return erBadScript;
+    }
     resumeScene();
     PC = Base + ResumeOffset;
   }
 
   const TOpTable& table = OpTable();
   Application& app = Application::instance();
+  int32_t op = -1;
   try {
     for (;;) {
       app.processMessages();
       OpOffset = static_cast<int32_t>(PC - Buffer);
-      const uint16_t op = ReadOpcode();
-      const TOpHandler handler = op < kOpcodeCount ? table[op] : nullptr;
-      if (!handler) return erBadScript;
+      op = -1;
+      if (ScriptSize - OpOffset < 2) throw EScriptFault{"the code runs past the end of the script"};
+      op = ReadOpcode();
+      const TOpHandler handler = op < kOpcodeCount ? table[static_cast<size_t>(op)] : nullptr;
+      if (!handler) throw EScriptFault{"an unassigned opcode"};
       const uint8_t r = handler(*this);
+      if (r == erBadScript) throw EScriptFault{"a bad instruction"};
       if (r != kGoOn) return r;
       if (StopCode != erEnded) {
         Result = -1;
@@ -197,7 +270,8 @@ uint8_t TDoEvent::runLoop() {
         return StopCode;
       }
     }
-  } catch (const EScriptFault&) {
+  } catch (const EScriptFault& fault) {
+    SayScriptFault(name, OpOffset, op, fault.why);
     return erBadScript;
   }
 }

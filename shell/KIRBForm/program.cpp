@@ -1,6 +1,8 @@
 // The shell unit, the options block, and the program's entry from the single-instance check to
 // the window's destruction.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
@@ -8,6 +10,7 @@
 #include "core/PrjUtils.h"
 #include "core/Random.h"
 #include "platform/Instance.h"
+#include "platform/Paths.h"
 #include "shell/KIRBForm.h"
 
 namespace kiro {
@@ -77,10 +80,23 @@ std::function<void()> TKIRBForm::EndProcess = [] {
 };
 
 int RunProgramEntry(Application& app) {
-  // A second copy ends at once, silently. A lock that cannot be made at all tells nothing
-  // about other copies: the game runs unguarded rather than not at all.
+  // The lock guards the options and save files, which live in the program's folder: one copy
+  // per folder. A second copy there ends at once, without a window, saying why. A lock that
+  // cannot be made at all tells nothing about other copies: the game runs unguarded rather
+  // than not at all.
   InstanceLock lock;
-  if (lock.tryAcquire(kInstanceName) == InstanceLock::Result::Busy) return 0;
+  const std::string folder = ResolvePath(AppDir);
+  switch (lock.tryAcquire(kInstanceName, folder)) {
+    case InstanceLock::Result::Acquired:
+      break;
+    case InstanceLock::Result::Busy:
+      std::fprintf(stderr, "kirobanto: another copy is already running from %s; this one ends\n", folder.c_str());
+      return 3;
+    case InstanceLock::Result::Unavailable:
+      std::fprintf(stderr, "kirobanto: cannot make the single-instance lock %s; running without it\n",
+                   InstanceLock::lockFile(kInstanceName, folder).c_str());
+      break;
+  }
   if (DisplayModes.Modes[0].BitsPerPixel <= 8 && !RaiseColorDepth()) {
     app.showMessage(kTooFewColours);
     return 1;

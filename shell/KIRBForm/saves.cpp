@@ -310,8 +310,9 @@ void TKIRBForm::UMLoadSlot(intptr_t wParam, intptr_t) {
   if (kind == skStory) {
     Mode = gmStory;
     ReadStorySlot(slot, Step, EventInfo);
-    const uint8_t result = Event ? Event->RunEvent(EventInfo.EventName.str(), false, 0, EventInfo.ResumePoint, 0)
-                                 : static_cast<uint8_t>(erNotFound);
+    const uint8_t result =
+        Event ? RunStoryEvent(Event->SavedScriptName(EventInfo.EventName.str()), EventInfo.ResumePoint)
+              : static_cast<uint8_t>(erNotFound);
     FollowStoryResult(result);
     return;
   }

@@ -110,10 +110,20 @@ void TKIRBForm::FollowStoryResult(uint8_t result, bool stopMusic) {
     Mode = gmIdle;
 }
 
+uint8_t TKIRBForm::RunStoryEvent(const std::string& name, int32_t resumeOffset, bool stopMusic) {
+  try {
+    return Event->RunEvent(name, false, 0, resumeOffset, 0);
+  } catch (...) {
+    // Nothing else would bring the title back: the screen would stay black.
+    FollowStoryResult(erBadScript, stopMusic);
+    throw;
+  }
+}
+
 namespace {
 
 void RunStory(TKIRBForm& f, const char* name, bool stopMusic = true) {
-  f.FollowStoryResult(f.Event->RunEvent(name, false, 0, 0, 0), stopMusic);
+  f.FollowStoryResult(f.RunStoryEvent(name, 0, stopMusic), stopMusic);
 }
 
 void FreeStoryBattle(TKIRBForm& f) {
@@ -194,7 +204,7 @@ void TKIRBForm::UMAdvanceStory(intptr_t wParam, intptr_t) {
       Mode = gmStory;
       PlayStaffRoll();
       ShowNextEpisodePreview();
-      const uint8_t result = Event->RunEvent(s.script, false, 0, 0, 0);
+      const uint8_t result = RunStoryEvent(s.script);
       if (result == erEnded) {
         ShowSponsorCard();
         RunStory(*this, s.other);

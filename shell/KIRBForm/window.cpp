@@ -106,12 +106,20 @@ void TKIRBForm::FormCreate() {
   FormResize();
 }
 
+namespace {
+
+// The options block to "BASIC.DAR", on every road out of the game. A file that cannot be
+// written raises: the error is shown and the game goes on.
+void WriteOptionsFile() { WriteFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0); }
+
+}  // namespace
+
 void TKIRBForm::FormClose() {
   GameFlags->SetOn(gf::Quit);
   GameFlags->SetOff(gf::BandShown);
   if (Event) Event->RequestStop(erStopped);
-  // A file that cannot be written raises here: the error is shown and the window stays open.
-  WriteFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0);
+  // When the write fails the window stays open.
+  WriteOptionsFile();
   App.terminate();
 }
 
@@ -215,6 +223,9 @@ void TKIRBForm::WMSysKeyDown(uint8_t key, TShiftState shift) {
   if (key == vk::F1 + 3) {
     StopBGM(Sound.get());
     Wait(1000, true);
+    // The unlocks and settings survive Alt+F4 as they survive an ordinary close; when they
+    // cannot be written the game goes on, so nothing is lost.
+    WriteOptionsFile();
     if (EndProcess) EndProcess();
   } else if (key == vk::Return) {
     if (GameFlags->Get(gf::DisplayChanged))

@@ -72,6 +72,10 @@ TEST_F(ApplicationTest, ThePumpNeverRestsAndAWaitJumpsToWhatEndsIt) {
   for (int i = 0; i < 100; ++i) app->processMessages();
   EXPECT_EQ(backend->millis(), t);
   EXPECT_EQ(app->restCount(), 0u);
+  // The headless clock goes on while the program computes, a millisecond per thousand pumps.
+  for (uint32_t i = 100; i < HeadlessBackend::kPumpsPerMs; ++i) app->processMessages();
+  EXPECT_EQ(backend->millis(), t + 1);
+  backend->setMillis(t);
 
   // Nothing to come: to the deadline. Input on the way: to the input, which is dispatched.
   app->waitMessages(t + 40);

@@ -35,6 +35,7 @@ TEST_P(ChildExitTest, GivesTheExitStatusOnceEnded) {
   EXPECT_EQ(p.exitCode(), GetParam().code);
 }
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, ChildExitTest,
                          ::testing::Values(ExitCase{"Zero", "exit 0", 0}, ExitCase{"Three", "exit 3", 3},
                                            ExitCase{"Killed", "kill -9 $$", 128 + 9}),

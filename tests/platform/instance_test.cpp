@@ -52,6 +52,32 @@ TEST_F(Instance, LockFileLivesInTheRuntimeFolderWithASafeName) {
   EXPECT_EQ(InstanceLock::lockFile("n"), "/tmp/kirobanto-" + std::to_string(getuid()) + "-n.lock");
 }
 
+// One game folder, one lock, however the folder is spelled; another folder has a lock of its own.
+TEST_F(Instance, ALockTiedToAFolderIsOnePerFolder) {
+  testkit::TempDir a{"game-a"}, b{"game-b"};
+  ASSERT_EQ(symlink(a.path().c_str(), dir.file("link").c_str()), 0);
+  const std::string file = InstanceLock::lockFile("Nemu2Ri_2003-1", a.path());
+  EXPECT_EQ(file.rfind(dir.path() + "/kirobanto-Nemu2Ri_2003-1-", 0), 0u) << file;
+  EXPECT_EQ(file.find('/', dir.path().size() + 1), std::string::npos) << file;
+  for (const std::string& same : {a.path() + "/", a.path() + "/./", dir.file("link"), dir.file("link/")})
+    EXPECT_EQ(InstanceLock::lockFile("Nemu2Ri_2003-1", same), file) << same;
+  EXPECT_NE(InstanceLock::lockFile("Nemu2Ri_2003-1", b.path()), file);
+  EXPECT_NE(InstanceLock::lockFile("Nemu2Ri_2003-1"), file);
+  // A folder that cannot be looked at still gets a name of its own, inside the runtime folder.
+  const std::string gone = InstanceLock::lockFile("n", "/no/such/../folder");
+  EXPECT_EQ(gone.rfind(dir.path() + "/kirobanto-n-", 0), 0u) << gone;
+  EXPECT_EQ(gone.find('/', dir.path().size() + 1), std::string::npos) << gone;
+  EXPECT_NE(gone, InstanceLock::lockFile("n", "/no/such/other"));
+
+  InstanceLock first, again, other, perUser;
+  ASSERT_TRUE(first.acquire("Nemu2Ri_2003-1", a.path()));
+  EXPECT_EQ(again.tryAcquire("Nemu2Ri_2003-1", dir.file("link")), InstanceLock::Result::Busy);
+  EXPECT_TRUE(other.acquire("Nemu2Ri_2003-1", b.path()));
+  EXPECT_TRUE(perUser.acquire("Nemu2Ri_2003-1"));
+  first.release();
+  EXPECT_TRUE(again.acquire("Nemu2Ri_2003-1", dir.file("link")));
+}
+
 TEST_F(Instance, LockOfAnEndedProcessIsFree) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

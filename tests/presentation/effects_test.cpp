@@ -251,6 +251,7 @@ TEST_P(RevealPolicy, FramesWaitsAndRepaints) {
   }
 }
 
+void PrintTo(const RevealCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, RevealPolicy,
     ::testing::Values(

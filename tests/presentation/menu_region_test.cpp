@@ -110,6 +110,7 @@ TEST_P(RegionStyleTest, HighlightsAndPutsThePictureBackExactly) {
   EXPECT_EQ(sounds(), std::vector<intptr_t>{0});
 }
 
+void PrintTo(const Style& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Styles, RegionStyleTest,
                          ::testing::Values(Style{"Frame", true, false}, Style{"Brighten", false, true},
                                            Style{"Both", true, true}),

@@ -81,6 +81,7 @@ TEST_P(KeyModeTest, ArrowsThenReturn) {
   EXPECT_EQ(sounds(), std::vector<intptr_t>{k.result < 0 ? 1 : 0});
 }
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyModeTest,
     ::testing::Values(KeyCase{"FirstArrowOnlyEnters", 0, {true, true, true}, {vk::Down}, 100},

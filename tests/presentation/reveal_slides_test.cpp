@@ -72,6 +72,7 @@ TEST_P(StretchFrames, CountPaceAndTheExactPictureAtTheEnd) {
   for (int32_t x = 0; x < c.w; ++x) ASSERT_EQ(Px(*surface, x + 2, 5), Px(*pic, x, 4)) << x;
 }
 
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, StretchFrames,
     ::testing::Values(
@@ -336,6 +337,7 @@ TEST_P(SlideFrames, EachFrameShowsOneSliceKeyedOverTheBackground) {
   }
 }
 
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, SlideFrames,
     ::testing::Values(

@@ -86,6 +86,7 @@ TEST_P(PieceFrames, CountPaceAndEndWithThePicture) {
   EXPECT_EQ(surface->GetCanvas().clip(), nullptr);
 }
 
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, PieceFrames,
     ::testing::Values(

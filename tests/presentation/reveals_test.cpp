@@ -306,6 +306,7 @@ TEST_P(CoverPolicy, RepaintsAndEndState) {
 }
 
 constexpr uint32_t kPx = 0x563412;
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, CoverPolicy,
     ::testing::Values(

@@ -48,6 +48,7 @@ TEST_P(WipePolicy, FramesRepaintsAndEndState) {
   EXPECT_TRUE(AllColour(*surface, surface->BoundsRect(), c.endPx));
 }
 
+void PrintTo(const WipeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Styles, WipePolicy,
     ::testing::Values(

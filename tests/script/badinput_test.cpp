@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "script_fixture.h"
 
 namespace kiro::scripttest {
@@ -33,6 +36,9 @@ struct BadCase {
   const char* name;
   std::function<std::vector<uint8_t>()> script;
   bool runsCode = true;  // false: refused before the first opcode
+  // Where the line on stderr says the script ended, and at which opcode (-1: none was read).
+  int32_t at = 34;
+  int32_t opcode = -1;
 };
 
 class BadScriptTest : public ScriptTest, public ::testing::WithParamInterface<BadCase> {
@@ -52,13 +58,22 @@ class BadScriptTest : public ScriptTest, public ::testing::WithParamInterface<Ba
   int probed = 0;
 };
 
+// The game shows nothing; one line on stderr names the script, the offset and the opcode.
 TEST_P(BadScriptTest, EndsWithCodeTwoAndStoresNothing) {
+  const BadCase& c = GetParam();
   scriptVars[1] = 5;
-  aux.add("EvBad", "EVT", GetParam().script());
+  aux.add("EvBad", "EVT", c.script());
+  testing::internal::CaptureStderr();
   EXPECT_EQ(run("EvBad"), erBadScript);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(scriptVars[1], 5);
-  EXPECT_EQ(probed, GetParam().runsCode ? 1 : 0);
+  EXPECT_EQ(probed, c.runsCode ? 1 : 0);
   EXPECT_EQ(engine().Buffer, nullptr);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("kirobanto: script \"EvBad\" ended at offset " + std::to_string(c.at) + " ", 0), 0u) << said;
+  const std::string opcode = c.opcode < 0 ? ", no opcode: " : ", opcode " + std::to_string(c.opcode) + ": ";
+  EXPECT_NE(said.find(opcode), std::string::npos) << said;
+  EXPECT_EQ(h.backend().messages().size(), 0u);
 }
 
 ScriptAssembler Probed() {
@@ -67,37 +82,49 @@ ScriptAssembler Probed() {
   return a;
 }
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Rulings, BadScriptTest,
     ::testing::Values(
         // The header and the start.
-        BadCase{"Empty", [] { return std::vector<uint8_t>{}; }, false},
-        BadCase{"ShorterThanTheHeader", [] { return HeaderOnly(16, 16); }, false},
-        BadCase{"StartsAtItsEnd", [] { return HeaderOnly(17, 17); }, false},
-        BadCase{"StartsPastItsEnd", [] { return Probed().claimFirstOffset(1 << 30).finish(); }, false},
-        BadCase{"StartsBeforeItsBeginning", [] { return Probed().claimFirstOffset(-1).finish(); }, false},
-        BadCase{"StartsFarBeforeItsBeginning", [] { return Probed().claimFirstOffset(INT32_MIN).finish(); }, false},
+        BadCase{"Empty", [] { return std::vector<uint8_t>{}; }, false, 0},
+        BadCase{"ShorterThanTheHeader", [] { return HeaderOnly(16, 16); }, false, 0},
+        BadCase{"StartsAtItsEnd", [] { return HeaderOnly(17, 17); }, false, 17},
+        BadCase{"StartsPastItsEnd", [] { return Probed().claimFirstOffset(1 << 30).finish(); }, false, 1 << 30},
+        BadCase{"StartsBeforeItsBeginning", [] { return Probed().claimFirstOffset(-1).finish(); }, false, -1},
+        BadCase{"StartsFarBeforeItsBeginning", [] { return Probed().claimFirstOffset(INT32_MIN).finish(); }, false,
+                INT32_MIN},
         // Opcodes and operands that run past the end.
-        BadCase{"RunsOffTheEnd", [] { return Probed().op(kOpNop).finish(); }},
+        BadCase{"RunsOffTheEnd", [] { return Probed().op(kOpNop).finish(); }, true, 36},
         BadCase{"HalfAnOpcode", [] { return Probed().raw(Bytes({2})).finish(); }},
-        BadCase{"ValueCut", [] { return Cut(Probed().op(kOpLet).D(3, 0, 1).V(7).finish(), 1); }},
-        BadCase{"DestinationCut", [] { return Probed().op(kOpLet).raw(Bytes({3, 0, 1, 0})).finish(); }},
-        BadCase{"EndValueCut", [] { return Cut(Probed().op(kOpEnd).V(7).finish(), 3); }},
-        BadCase{"StringLengthCut", [] { return Probed().op(kOpChain).raw(Bytes({3})).finish(); }},
-        BadCase{"StringPastTheEnd", [] { return Probed().op(kOpChain).raw(Bytes({100, 0, 'E', 'v'})).finish(); }},
-        BadCase{"StringTerminatorMissing", [] { return Cut(Probed().op(kOpChain).S("EvB").finish(), 1); }},
-        BadCase{"LongestStringPastTheEnd", [] { return Probed().op(kOpChain).raw(Bytes({0xFF, 0xFF, 'E'})).finish(); }},
-        BadCase{"StringVariableCut", [] { return Cut(Probed().op(kOpChain).SVar(0, 1).finish(), 2); }},
+        BadCase{"ValueCut", [] { return Cut(Probed().op(kOpLet).D(3, 0, 1).V(7).finish(), 1); }, true, 34, kOpLet},
+        BadCase{"DestinationCut", [] { return Probed().op(kOpLet).raw(Bytes({3, 0, 1, 0})).finish(); }, true, 34,
+                kOpLet},
+        BadCase{"EndValueCut", [] { return Cut(Probed().op(kOpEnd).V(7).finish(), 3); }, true, 34, kOpEnd},
+        BadCase{"StringLengthCut", [] { return Probed().op(kOpChain).raw(Bytes({3})).finish(); }, true, 34, kOpChain},
+        BadCase{"StringPastTheEnd", [] { return Probed().op(kOpChain).raw(Bytes({100, 0, 'E', 'v'})).finish(); },
+                true, 34, kOpChain},
+        BadCase{"StringTerminatorMissing", [] { return Cut(Probed().op(kOpChain).S("EvB").finish(), 1); }, true, 34,
+                kOpChain},
+        BadCase{"LongestStringPastTheEnd", [] { return Probed().op(kOpChain).raw(Bytes({0xFF, 0xFF, 'E'})).finish(); },
+                true, 34, kOpChain},
+        BadCase{"StringVariableCut", [] { return Cut(Probed().op(kOpChain).SVar(0, 1).finish(), 2); }, true, 34,
+                kOpChain},
         // Jumps.
-        BadCase{"JumpBeforeTheStart", [] { return Probed().op(kProbeJump).T(-1).finish(); }},
+        BadCase{"JumpBeforeTheStart", [] { return Probed().op(kProbeJump).T(-1).finish(); }, true, 34, kProbeJump},
         BadCase{"JumpToTheEnd",
                 [] {
                   ScriptAssembler a = Probed();
                   a.op(kProbeJump).T("end").label("end");
                   return a.finish();
-                }},
-        BadCase{"JumpFarAway", [] { return Probed().op(kProbeJump).T(INT32_MAX).finish(); }},
-        BadCase{"JumpTargetCut", [] { return Cut(Probed().op(kProbeJump).T(0).finish(), 1); }}),
+                },
+                true, 34, kProbeJump},
+        BadCase{"JumpFarAway", [] { return Probed().op(kProbeJump).T(INT32_MAX).finish(); }, true, 34, kProbeJump},
+        BadCase{"JumpTargetCut", [] { return Cut(Probed().op(kProbeJump).T(0).finish(), 1); }, true, 34, kProbeJump},
+        // Instructions the engine has not got, and a return with no call to go back to.
+        BadCase{"UnassignedOpcode", [] { return Probed().op(101).op(kOpEnd).V(1).finish(); }, true, 34, 101},
+        BadCase{"OpcodePastTheTable", [] { return Probed().op(500).op(kOpEnd).V(1).finish(); }, true, 34, 500},
+        BadCase{"ReturnWithoutACall", [] { return Probed().op(13).op(kOpEnd).V(1).finish(); }, true, 34, 13}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ScriptTest, AJumpInsideTheScriptGoesOn) {
@@ -144,6 +171,7 @@ TEST_P(BadResumeTest, AResumeOffsetOutsideTheScriptEndsAtOnceWithoutRebuildingTh
   EXPECT_FALSE(GameFlags->Get(gf::BandShown));
 }
 
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Rulings, BadResumeTest,
                          ::testing::Values(ResumeCase{"Negative", -1}, ResumeCase{"AtTheEnd", 1},
                                            ResumeCase{"FarAway", 1 << 30}, ResumeCase{"Lowest", INT32_MIN}),
@@ -185,6 +213,7 @@ TEST_P(OversizeTest, IsRefusedBeforeAllocation) {
   EXPECT_EQ(engine().Buffer, nullptr);
 }
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Rulings, OversizeTest,
                          ::testing::Values(SizeCase{"JustPastTheLimit", kMaxScriptSize + 1},
                                            SizeCase{"PastAnInt32", int64_t{3} << 30}),

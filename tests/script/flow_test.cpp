@@ -104,6 +104,7 @@ std::vector<int32_t> ListWithZeroAt(size_t size, size_t zeroAt) {
   return v;
 }
 
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Table, ConditionTest,
     ::testing::Values(
@@ -216,9 +217,14 @@ TEST_P(SwitchTest, JumpsToTheOffsetOfTheNumberOrGoesOn) {
   }
 }
 
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << "value " << c.v << ", branch " << c.branch; }
 INSTANTIATE_TEST_SUITE_P(Table, SwitchTest,
                          ::testing::Values(SwitchCase{0, 0}, SwitchCase{1, 1}, SwitchCase{2, 2}, SwitchCase{3, -1},
-                                           SwitchCase{-1, -1}, SwitchCase{INT32_MIN, -1}));
+                                           SwitchCase{-1, -1}, SwitchCase{INT32_MIN, -1}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& i) {
+                           const int64_t v = i.param.v;
+                           return "Value" + (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+                         });
 
 TEST_F(FlowTest, SwitchWithoutOffsetsGoesOnAndOneBeyondTheRegistersStillJumps) {
   ScriptAssembler a;
@@ -264,9 +270,14 @@ TEST_P(SelectRangeTest, JumpsToTheFirstThresholdAtOrAboveTheValue) {
   EXPECT_EQ(seen.regs[21], a.at("r2"));
 }
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "value " << c.v << ", branch " << c.branch; }
 INSTANTIATE_TEST_SUITE_P(Table, SelectRangeTest,
                          ::testing::Values(RangeCase{15, 1}, RangeCase{31, -1}, RangeCase{10, 0}, RangeCase{-5, 0},
-                                           RangeCase{30, 2}, RangeCase{21, 2}));
+                                           RangeCase{30, 2}, RangeCase{21, 2}),
+                         [](const ::testing::TestParamInfo<RangeCase>& i) {
+                           const int64_t v = i.param.v;
+                           return "Value" + (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+                         });
 
 TEST_F(FlowTest, SelectRangeOverMoreThresholdsThanRegistersTakesThemAll) {
   ScriptAssembler a;
@@ -402,6 +413,7 @@ TEST_P(CallDepthTest, FramesThatDoNotFitAreNeverReturnedThrough) {
   EXPECT_EQ(scriptVars[1], 1);
 }
 
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Table, CallDepthTest,
     ::testing::Values(DepthCase{"GosubsThatFit", kOpGosub, 128, 128, 0, 129},
@@ -453,6 +465,7 @@ TEST_P(ForTest, Runs) {
   EXPECT_EQ(scriptVars[20], GetParam().after);
 }
 
+void PrintTo(const ForCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, ForTest,
                          ::testing::Values(ForCase{"StartAboveLimit", 5, 2, 1, 6},
                                            ForCase{"Negative", -2, 0, 3, 1},
@@ -502,6 +515,36 @@ TEST_F(FlowTest, LoopTimerKeepsJumpingUntilItRunsOut) {
   for (const TTimerSlot& s : TimerSlots) active += s.Active;
   EXPECT_EQ(active, 0);
   EXPECT_EQ(info.ResumePoint, -1);
+}
+
+// A loop timer that has run out has given its slot back: whoever takes the slot next (the
+// script's own wait timer here, another part of the game at the end of the run) keeps it.
+TEST_F(FlowTest, ALoopTimerThatRanOutCancelsNobodyElsesTimer) {
+  constexpr uint16_t kOpStartWaitTimer = 83, kOpAwaitTimer = 84;
+  uint64_t waitFrom = 0, waitTo = 0;
+  int32_t outside = -1;
+  probe(0, [&](TDoEvent&) {
+    waitFrom = now();
+    return kGoOn;
+  });
+  probe(1, [&](TDoEvent&) {
+    waitTo = now();
+    outside = StartTimer(5000);  // someone else's timer, held past the end of the run
+    return kGoOn;
+  });
+  ScriptAssembler a;
+  a.op(kOpStartLoopTimer).V(50).label("spin").op(kOpJumpWhileTimer).T("spin");
+  a.op(kOpStartWaitTimer).V(1000).op(kProbeOps[0]);
+  a.op(kOpStartLoopTimer).V(10).label("spin2").op(kOpJumpWhileTimer).T("spin2");
+  a.op(kOpAwaitTimer).op(kProbeOps[1]);
+  a.op(kOpStartLoopTimer).V(10).label("spin3").op(kOpJumpWhileTimer).T("spin3");
+  a.op(kOpEnd).V(0);
+  EXPECT_EQ(runScript(a), erEnded);
+  EXPECT_GE(waitTo - waitFrom, 1000u);
+  EXPECT_LT(waitTo - waitFrom, 1100u);
+  ASSERT_GE(outside, 0);
+  EXPECT_TRUE(TimerRunning(outside));
+  CancelTimer(outside);
 }
 
 TEST_F(FlowTest, JumpWhileTimerWithoutATimerGoesOn) {
@@ -567,6 +610,7 @@ TEST_P(EndTest, StoresItsValueAndWaitsForRelease) {
     EXPECT_LT(now(), 400u);
 }
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, EndTest,
                          ::testing::Values(EndCase{"End", kOpEnd, erEnded, false},
                                            EndCase{"EndToTitle", kOpEndToTitle, erToTitle, true}),
@@ -641,6 +685,7 @@ TEST_P(JumpOutTest, EndsWithCodeTwo) {
   }
 }
 
+void PrintTo(const OutCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Table, JumpOutTest,
     ::testing::Values(

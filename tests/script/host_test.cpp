@@ -3,6 +3,7 @@
 // the game folder without a shell while the shared block exists.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "script_fixture.h"
@@ -144,9 +145,13 @@ TEST_F(HostTest, EffectFlagsOfAnyValuesAreFormedWithoutOverflow) {
   EXPECT_EQ(r[1].wParam, int64_t{INT32_MIN} * 256 - 1);
 }
 
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << "opcode " << c.op << ", channel " << c.channel; }
 INSTANTIATE_TEST_SUITE_P(Channels, PlayEffectTest,
                          ::testing::Values(EffectCase{171, 5}, EffectCase{172, 1}, EffectCase{173, 2},
-                                           EffectCase{174, 3}, EffectCase{175, 4}, EffectCase{176, 6}));
+                                           EffectCase{174, 3}, EffectCase{175, 4}, EffectCase{176, 6}),
+                         [](const ::testing::TestParamInfo<EffectCase>& i) {
+                           return "Opcode" + std::to_string(i.param.op) + "Channel" + std::to_string(i.param.channel);
+                         });
 
 struct StopCase {
   const char* name;
@@ -176,6 +181,7 @@ TEST_P(StopEffectTest, MarksAndPosts) {
   EXPECT_EQ(r[0].lParam, s.c);
 }
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, StopEffectTest,
                          ::testing::Values(StopCase{"One", 3, 0, true}, StopCase{"First", 1, 256, true},
                                            StopCase{"Last", 6, 1, true}, StopCase{"All", -1, 5, false},
@@ -233,9 +239,16 @@ TEST_P(PlayMusicTest, RecordsTheRequestAndPostsIt) {
   EXPECT_TRUE(host.wasPosted(UM_PLAY_BGM));
 }
 
+void PrintTo(const MusicCase& c, std::ostream* os) {
+  *os << "music " << c.n << ", flags " << c.flags << ", loop " << c.loop;
+}
 INSTANTIATE_TEST_SUITE_P(Table, PlayMusicTest,
                          ::testing::Values(MusicCase{5, 1, -1}, MusicCase{0, 0, 0}, MusicCase{7, 2, 0},
-                                           MusicCase{24, 3, -1}, MusicCase{-4, -1, -1}));
+                                           MusicCase{24, 3, -1}, MusicCase{-4, -1, -1}),
+                         [](const ::testing::TestParamInfo<MusicCase>& i) {
+                           const int64_t n = i.param.n;
+                           return "Music" + (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Host messages and the result
@@ -381,20 +394,25 @@ struct RefusedCase {
   std::function<std::string(const RunProgramTest&)> commandLine;
 };
 
-const RefusedCase kRefused[] = {
+// Nothing to start: the script goes on at once.
+const RefusedCase kNotStarted[] = {
     {"Empty", [](const RunProgramTest&) { return std::string(); }},
     {"Blank", [](const RunProgramTest&) { return std::string(" \t "); }},
     {"EmptyQuotes", [](const RunProgramTest&) { return std::string("\"\" tool.sh"); }},
-    {"Absolute", [](const RunProgramTest& t) { return t.game.path() + "/tool.sh"; }},
+    {"InTheCurrentFolderOnly", [](const RunProgramTest&) { return std::string("cwd.sh"); }},
+    {"Missing", [](const RunProgramTest&) { return std::string("missing.exe"); }},
+    {"NotExecutable", [](const RunProgramTest&) { return std::string("plain.txt"); }},
+    {"AFolder", [](const RunProgramTest&) { return std::string("sub"); }},
+};
+
+// Outside the game folder: the file error ends the script, as for the other files scripts name.
+const RefusedCase kOutside[] = {
     {"FromTheRoot", [](const RunProgramTest&) { return std::string("\\tool.sh"); }},
     {"Drive", [](const RunProgramTest&) { return std::string("C:tool.sh"); }},
     {"OutAndBackIn",
      [](const RunProgramTest& t) { return "..\\" + fs::path(t.game.path()).filename().string() + "\\tool.sh"; }},
     {"UpAndDownInside", [](const RunProgramTest&) { return std::string("sub\\..\\tool.sh"); }},
-    {"InTheCurrentFolderOnly", [](const RunProgramTest&) { return std::string("cwd.sh"); }},
-    {"Missing", [](const RunProgramTest&) { return std::string("missing.exe"); }},
-    {"NotExecutable", [](const RunProgramTest&) { return std::string("plain.txt"); }},
-    {"AFolder", [](const RunProgramTest&) { return std::string("sub"); }},
+    {"AbsoluteElsewhere", [](const RunProgramTest& t) { return t.work.path() + "/cwd.sh"; }},
 };
 
 // The shared block has one name for the whole machine and goes when its creator lets go, so
@@ -430,13 +448,50 @@ TEST_F(RunProgramTest, StartsOnlyProgramsOfTheGameFolderAndWaitsForThem) {
   fs::create_directories(fs::path(game.path()) / "sub");
   testkit::WriteFileBytes(work.file("cwd.sh"), std::vector<uint8_t>(kTool.begin(), kTool.end()));
   ::chmod(work.file("cwd.sh").c_str(), 0755);
-  for (const RefusedCase& c : kRefused) {
+  for (const RefusedCase& c : kNotStarted) {
     SCOPED_TRACE(c.name);
     const uint64_t t0 = now();
     EXPECT_EQ(runProgram(c.commandLine(*this), outDir), "(none)");
     EXPECT_FALSE(fs::exists(work.file("out.txt")));
     EXPECT_LT(now() - t0, 100u);
   }
+  for (const RefusedCase& c : kOutside) {
+    SCOPED_TRACE(c.name);
+    ScriptAssembler a;
+    a.op(kOpRunProgram).S(c.commandLine(*this)).op(kOpLet).D(3, 0, 1).V(1).op(kOpEnd).V(0);
+    scriptVars[1] = 0;
+    EXPECT_THROW(runScript(a), EFCreateError);
+    EXPECT_EQ(scriptVars[1], 0);
+    EXPECT_FALSE(fs::exists(outDir + "/out.txt"));
+    EXPECT_FALSE(fs::exists(work.file("out.txt")));
+  }
+
+  // Under AppDir, as opStrAppDir gives it (the program's folder in '\\' form here too) or as the
+  // host names it: started.
+  std::string backslashed = AppDir;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  for (const std::string& commandLine : {AppDir + "tool.sh a", backslashed + "tool.sh a"}) {
+    SCOPED_TRACE(commandLine);
+    const std::string out = runProgram(commandLine, outDir);
+    EXPECT_EQ(out.substr(0, 4), "[a]\n");
+    fs::remove(outDir + "/out.txt");
+  }
+
+  // The window closing while a program runs: the game stops waiting for it (it goes on by
+  // itself) and the script ends.
+  const fs::path slow = fs::path(game.path()) / "slow.sh";
+  testkit::WriteFileBytes(slow.string(), std::string("#!/bin/sh\nexec sleep 2\n"));
+  ::chmod(slow.c_str(), 0755);
+  const uint64_t t0 = now();
+  h.backend().taskAt(t0 + 300, [this] {
+    GameFlags->SetOn(gf::Quit);
+    engine().RequestStop(erStopped);
+  });
+  ScriptAssembler a;
+  a.op(kOpRunProgram).S("slow.sh").op(kOpEnd).V(0);
+  EXPECT_EQ(runScript(a), erStopped);
+  EXPECT_LT(now(), t0 + 1000);
+  GameFlags->SetOff(gf::Quit);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_P(ValueTest, ReadsByTheOuterKindAtTheInnerResolution) {
   EXPECT_EQ(engine().ValueOf(GetParam().v), GetParam().expected);
 }
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Operands, ValueTest,
     ::testing::Values(ValueCase{"Literal", {0, 0, 5}, 5}, ValueCase{"LiteralNegative", {0, 0, -7}, -7},
@@ -100,6 +101,7 @@ TEST_P(StoreTest, WritesOneValidElementOrNothing) {
   }
 }
 
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Operands, StoreTest,
     ::testing::Values(StoreCase{"ScriptVar", {3, 0, 10}, 0, "Script10"},
@@ -176,6 +178,7 @@ TEST_P(StringTest, ReadsTheTextAndNothingMore) {
 const JpText kOutOfRange("Str[オフセット]は範囲外です。");
 const JpText kJapanese("戦闘開始");
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Operands, StringTest,
     ::testing::Values(

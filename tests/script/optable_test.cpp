@@ -65,7 +65,8 @@ TEST_P(UnassignedTest, EndsTheScriptWithCodeTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Numbers, UnassignedTest,
                          ::testing::Values(20, 21, 31, 32, 66, 67, 68, 69, 70, 71, 101, 102, 103, 136, 140, 144, 165,
-                                           167, 179, 180, 0x7FFF, 0xFFFF));
+                                           167, 179, 180, 0x7FFF, 0xFFFF),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Opcode" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace kiro::scripttest

@@ -223,6 +223,7 @@ TEST_P(ResumeTest, RebuildsTheSceneAndGoesOnAtTheResumeOffset) {
   EXPECT_EQ(info.WindowVisible, 0);
 }
 
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Scenes, ResumeTest,
     ::testing::Values(
@@ -300,6 +301,7 @@ TEST_P(ChainTest, ThreeScriptsCarryTheLocalsAndTheSceneAndEndWithTheLastCode) {
   EXPECT_EQ(effectStops(), 2u);  // a chain does not stop the effects
 }
 
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Ends, ChainTest,
                          ::testing::Values(ChainCase{"End", kOpEnd, erEnded},
                                            ChainCase{"EndToTitle", kOpEndToTitle, erToTitle}),
@@ -376,6 +378,7 @@ TEST_P(StopTest, EndsAfterTheCurrentOpcodeWithAFadeToBlack) {
   EXPECT_TRUE(AllBand(*winBack, 0));
 }
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Codes, StopTest,
                          ::testing::Values(StopCase{"Close", erStopped, false},
                                            StopCase{"LoadPicked", erLoadPicked, false},
@@ -546,6 +549,7 @@ TEST_P(WayOutTest, EndStepsRunAndTheButtonWaitOnlyOnTheNormalWayOut) {
   EXPECT_EQ(h.backend().cursor(), crDefault);
 }
 
+void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Runs, WayOutTest,
     ::testing::Values(WayOutCase{"MissingScriptGivesZero", false, 0, erNotFound, false},

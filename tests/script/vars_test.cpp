@@ -3,9 +3,13 @@
 // display mode.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -547,39 +551,129 @@ TEST_F(VarsFileTest, AFileThatCannotBeCreatedEndsTheScriptWithTheError) {
   EXPECT_TRUE(engine().IntArray.empty());  // the end steps ran
 }
 
-TEST_F(VarsFileTest, NamesStayInsideTheGameFolder) {
-  // The game folder is files/Game; a file beside it must be out of reach.
-  mkdir(files.file("Game").c_str(), 0700);
-  mkdir(files.file("Game/Save").c_str(), 0700);
-  files.write("Outside.BIN", std::vector<uint8_t>{9, 9, 9, 9});
-  testkit::CurrentDirGuard inGame(files.file("Game"));
-  const std::string absolute = files.file("Outside.BIN");
+// The game folder is files/Game and AppDir names it as the program does (CP932, '\\' and a
+// trailing one); a file beside it must be out of reach.
+class GameFolderTest : public VarsFileTest {
+ protected:
+  GameFolderTest() : oldAppDir_(AppDir) {
+    mkdir(files.file("Game").c_str(), 0700);
+    mkdir(files.file("Game/Save").c_str(), 0700);
+    files.write("Outside.BIN", std::vector<uint8_t>{9, 9, 9, 9});
+    files.write("Outside.bmp", SolidBmp(2, 2, 0x0000FF));
+    inGame_ = std::make_unique<testkit::CurrentDirGuard>(files.file("Game"));
+    AppDir = FolderName(files.file("Game"));
+  }
+  ~GameFolderTest() override { AppDir = oldAppDir_; }
+  static std::string FolderName(const std::string& host) {
+    std::string s = host;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s + "\\";
+  }
+
+ private:
+  std::string oldAppDir_;
+  std::unique_ptr<testkit::CurrentDirGuard> inGame_;
+};
+
+// Names of files under the game folder, as scripts build them: relative, or from opStrAppDir.
+TEST_F(GameFolderTest, NamesInsideTheGameFolderAreTaken) {
+  std::string upper = AppDir;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string slashes = AppDir;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
   startWith({1, 2});
   ScriptAssembler b = arrayScript();
-  b.op(73).S("..\\Outside.BIN").V(0).V(1).V(0);
-  b.op(73).S("Save\\..\\..\\Outside.BIN").V(0).V(1).V(0);
-  b.op(73).S(absolute).V(0).V(1).V(0);
-  b.op(73).S("\\" + absolute.substr(1)).V(0).V(1).V(0);
-  b.op(74).S("../Outside.BIN").V(0).V(1).V(0);
-  b.op(75).S("..\\Outside.BIN");
-  b.op(75).S(absolute);
-  b.op(73).S("..").V(0).V(1).V(0);
-  // Inside: a subfolder, and a name whose double-byte character ends in '\\' (a single
-  // component, not a folder and a file).
+  b.op(56).X(0, 5).op(61).X(0, 5).S("App.BIN");  // StringVars[5] := AppDir + "App.BIN"
+  b.op(73).SVar(0, 5).V(0).V(2).V(0);
+  b.op(73).S(AppDir + "Save\\Under.BIN").V(1).V(1).V(0);
+  b.op(73).S(upper + "Upper.BIN").V(0).V(1).V(0);         // Windows names the folder in any case
+  b.op(73).S(slashes + "Slashes.BIN").V(0).V(1).V(0);
+  b.op(73).S(AppDir + "\\Doubled.BIN").V(0).V(1).V(0);    // read as one separator
   b.op(73).S("Save\\In.BIN").V(1).V(1).V(0);
+  // A double-byte character that ends in '\\' is one component, not a folder and a file.
   b.op(73).S(ToCp932("表.BIN")).V(0).V(2).V(0);
   b.op(73).S("..File.BIN").V(0).V(1).V(0);  // a name that only starts with dots
+  b.op(74).S(AppDir + "App.BIN").V(1).V(1).V(0);  // element 1 := the file's first word
   ASSERT_EQ(runArray(b), erEnded);
-  EXPECT_EQ(after, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(bytes("Outside.BIN"), (std::vector<uint8_t>{9, 9, 9, 9}));
+  EXPECT_EQ(after, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(bytes("Game/App.BIN"), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(bytes("Game/Save/Under.BIN"), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_EQ(bytes("Game/Upper.BIN").size(), 4u);
+  EXPECT_EQ(bytes("Game/Slashes.BIN").size(), 4u);
+  EXPECT_EQ(bytes("Game/Doubled.BIN").size(), 4u);
   EXPECT_EQ(bytes("Game/Save/In.BIN"), (std::vector<uint8_t>{2, 0, 0, 0}));
   EXPECT_EQ(bytes("Game/表.BIN"), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
   EXPECT_EQ(bytes("Game/..File.BIN").size(), 4u);
-  EXPECT_TRUE(ScriptFileAllowed("Save\\.\\F.BIN"));
-  EXPECT_FALSE(ScriptFileAllowed("Save\\.."));
-  EXPECT_FALSE(ScriptFileAllowed("/etc/passwd"));
-  EXPECT_FALSE(ScriptFileAllowed("C:\\Windows\\F.BIN"));  // a drive is outside the game folder
-  EXPECT_TRUE(ScriptFileAllowed("F.BIN\0/../x"s));  // only the part before the zero counts
+  EXPECT_EQ(bytes("Outside.BIN"), (std::vector<uint8_t>{9, 9, 9, 9}));
+
+  // The picture loader and the delete take them too.
+  files.write("Game/Save/Pic.bmp", SolidBmp(3, 1, 0x00FF00));
+  std::unique_ptr<TBitmapX> loaded;
+  probe(2, [&](TDoEvent& e) {
+    if (e.Pictures[4]) loaded = e.Pictures[4]->CopyRegion(e.Pictures[4]->BoundsRect());
+    return kGoOn;
+  });
+  ScriptAssembler c;
+  c.op(119).S(AppDir + "Save\\Pic.bmp").V(4).op(kProbeOps[2]);
+  c.op(75).S(AppDir + "App.BIN");
+  ASSERT_EQ(runOps(c), erEnded);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->W(), 3);
+  EXPECT_FALSE(exists(files.file("Game/App.BIN")));
+}
+
+// Every opcode that names a file refuses a name outside the game folder with the file error,
+// which ends the script; nothing outside is read, written, loaded or deleted.
+TEST_F(GameFolderTest, NamesOutsideTheGameFolderEndTheScriptWithTheFileError) {
+  const std::string absolute = files.file("Outside.BIN");
+  const std::string parent = FolderName(files.path());  // the folder above, as AppDir would be
+  const std::string names[] = {
+      "..\\Outside.BIN",
+      "Save\\..\\..\\Outside.BIN",
+      "..",
+      absolute,
+      "\\" + absolute.substr(1),
+      parent + "Outside.BIN",
+      AppDir + "..\\Outside.BIN",
+      AppDir.substr(0, AppDir.size() - 1) + "Other\\x.BIN",  // a sibling whose name starts alike
+      "C:\\Windows\\F.BIN",
+      "C:F.BIN",
+  };
+  struct Op {
+    const char* name;
+    std::function<void(ScriptAssembler&, const std::string&)> put;
+  } ops[] = {
+      {"write", [](ScriptAssembler& a, const std::string& f) { a.op(73).S(f).V(0).V(1).V(0); }},
+      {"read", [](ScriptAssembler& a, const std::string& f) { a.op(74).S(f).V(0).V(1).V(0); }},
+      {"delete", [](ScriptAssembler& a, const std::string& f) { a.op(75).S(f); }},
+      {"picture", [](ScriptAssembler& a, const std::string& f) { a.op(119).S(f).V(4); }},
+      {"program", [](ScriptAssembler& a, const std::string& f) { a.op(6).S(f); }},
+  };
+  for (const Op& op : ops)
+    for (const std::string& name : names) {
+      SCOPED_TRACE(std::string(op.name) + " " + name);
+      startWith({7});
+      scriptVars[1] = 0;
+      ScriptAssembler b = arrayScript();
+      op.put(b, name);
+      b.op(kOpLet).D(3, 0, 1).V(1);  // never reached
+      EXPECT_THROW(runArray(b), EFCreateError);
+      EXPECT_EQ(scriptVars[1], 0);
+      EXPECT_TRUE(engine().IntArray.empty());  // the end steps ran
+    }
+  EXPECT_EQ(bytes("Outside.BIN"), (std::vector<uint8_t>{9, 9, 9, 9}));
+  EXPECT_TRUE(exists(files.file("Outside.bmp")));
+  EXPECT_FALSE(exists(files.file("GameOther")));
+
+  std::string relative;
+  EXPECT_TRUE(ScriptFileInside("Save\\.\\F.BIN", relative));
+  EXPECT_EQ(relative, "Save\\.\\F.BIN");
+  EXPECT_TRUE(ScriptFileInside(AppDir + "Save\\F.BIN", relative));
+  EXPECT_EQ(relative, "Save\\F.BIN");
+  EXPECT_FALSE(ScriptFileInside("Save\\..", relative));
+  EXPECT_FALSE(ScriptFileInside("/etc/passwd", relative));
+  EXPECT_TRUE(ScriptFileInside("F.BIN\0/../x"s, relative));  // only the part before the zero counts
+  EXPECT_EQ(relative, "F.BIN");
 }
 
 TEST_F(VarsFileTest, FileDelete) {

@@ -61,27 +61,48 @@ TEST_F(HeadlessDriver, ShotAndQuit) {
   EXPECT_EQ(dir.read("BASIC.DAR").size(), static_cast<size_t>(kOptionsBlockSize));
 }
 
-TEST_F(HeadlessDriver, AltF4EndsASecondLaterWithoutWritingTheOptions) {
+TEST_F(HeadlessDriver, AltF4EndsASecondLaterAndKeepsTheOptions) {
   Outcome r = run(write("in.txt", "100 key Alt+F4\n1050 shot early.png\n1300 shot late.png\n5000 quit\n"));
   EXPECT_EQ(r.status, 0) << r.err;
   // The second of waiting still pumps: the shot inside it is taken, the one after is not.
   EXPECT_TRUE(Exists(dir.file("early.png")));
   EXPECT_FALSE(Exists(dir.file("late.png")));
-  EXPECT_TRUE(dir.read("BASIC.DAR").empty());
+  EXPECT_EQ(dir.read("BASIC.DAR").size(), static_cast<size_t>(kOptionsBlockSize));
 }
 
-TEST_F(HeadlessDriver, SecondCopyEndsWithoutWindowOrMessage) {
+TEST_F(HeadlessDriver, SecondCopyInTheSameFolderEndsSayingWhy) {
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  InstanceLock first;
-  ASSERT_TRUE(first.acquire(kInstanceName));
+  InstanceLock first, elsewhere;
+  ASSERT_TRUE(first.acquire(kInstanceName, dir.path()));
   Outcome r = run(write("in.txt", "100 shot shot.png\n200 quit\n"));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("another copy is already running from " + dir.path()), std::string::npos) << r.err;
   EXPECT_FALSE(Exists(dir.file("shot.png")));
+  EXPECT_TRUE(dir.read("BASIC.DAR").empty());
+  // A copy running from another folder leaves this one free.
   first.release();
+  testkit::TempDir other{"driver-other"};
+  ASSERT_TRUE(elsewhere.acquire(kInstanceName, other.path()));
   r = run(write("in.txt", "100 shot shot.png\n200 quit\n"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Exists(dir.file("shot.png")));
+}
+
+TEST_F(HeadlessDriver, RefusesToRunWithoutInput) {
+  for (const char* input : {"", "KIROBANTO_INPUT= "}) {
+    SCOPED_TRACE(input);
+    std::string errFile = dir.file("stderr.txt");
+    int status = -1;
+    testkit::CommandOutput("cd " + testkit::ShellQuote(dir.path()) + " && env -u KIROBANTO_INPUT XDG_RUNTIME_DIR=" +
+                               testkit::ShellQuote(dir.path()) + " KIROBANTO_BACKEND=headless " + input +
+                               " timeout 20 " + testkit::ShellQuote(dir.file("kirobanto")) + " 2>" +
+                               testkit::ShellQuote(errFile),
+                           &status);
+    const std::string err = testkit::ReadFileText(errFile);
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_NE(err.find("KIROBANTO_INPUT"), std::string::npos) << err;
+    EXPECT_TRUE(dir.read("BASIC.DAR").empty());
+  }
 }
 
 TEST_F(HeadlessDriver, MissingDataIsReportedAndTheWindowClosesAtOnce) {

@@ -347,21 +347,41 @@ TEST_F(Window, ClosingWhileAScriptWaitsEndsTheScriptFirst) {
   EXPECT_EQ(options().size(), static_cast<size_t>(kOptionsBlockSize));
 }
 
-TEST_F(Window, AltF4EndsWithoutWritingTheOptions) {
+TEST_F(Window, AltF4StopsTheMusicWaitsASecondAndWritesTheOptionsBeforeTheEnd) {
   create();
   bool ended = false;
+  std::string writtenAtTheEnd;
   TKIRBForm::EndProcess = [&] {
     ended = true;
+    writtenAtTheEnd = options();
     h.app().terminate();
   };
   form->UMPlayBGM(1, 1);
   ASSERT_TRUE(form->Sound->StreamOpen);
+  // Unlocked and set during play, as the ending and the settings menu do.
+  OptionsBlock[opt::CGFlags + 7] = 1;
+  OptionsBlock[opt::SceneFlags + 2] = 0xFF;
+  SetOptionWord(opt::EasyBattles, 1);
   const uint64_t start = h.now();
   form->WMSysKeyDown(vk::F1 + 3, ssAlt);
   EXPECT_TRUE(ended);
   EXPECT_GE(h.now() - start, 1000u);
   EXPECT_FALSE(form->Sound->StreamOpen);
-  EXPECT_TRUE(options().empty());
+  ASSERT_EQ(writtenAtTheEnd.size(), static_cast<size_t>(kOptionsBlockSize));
+  EXPECT_EQ(writtenAtTheEnd[opt::CGFlags + 7], 1);
+  EXPECT_EQ(static_cast<uint8_t>(writtenAtTheEnd[opt::SceneFlags + 2]), 0xFF);
+  EXPECT_EQ(writtenAtTheEnd[opt::EasyBattles], 1);
+}
+
+TEST_F(Window, AltF4DoesNotEndTheGameWhenTheOptionsCannotBeWritten) {
+  create();
+  bool ended = false;
+  TKIRBForm::EndProcess = [&] { ended = true; };
+  // A folder where the file should be.
+  testkit::CommandOutput("mkdir " + testkit::ShellQuote(dir.file("BASIC.DAR")));
+  EXPECT_ANY_THROW(form->WMSysKeyDown(vk::F1 + 3, ssAlt));
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(h.app().terminated());
 }
 
 TEST_F(Window, ShutdownFreesInReverseOrder) {
@@ -420,25 +440,43 @@ TEST_F(Entry, RunsTheWindowUntilItCloses) {
   EXPECT_EQ(options().size(), static_cast<size_t>(kOptionsBlockSize));
   // The lock went with the entry.
   InstanceLock again;
-  EXPECT_TRUE(again.acquire(kInstanceName));
+  EXPECT_TRUE(again.acquire(kInstanceName, dir.path()));
 }
 
-TEST_F(Entry, SecondCopyEndsSilently) {
+TEST_F(Entry, SecondCopyInTheSameFolderEndsSayingWhy) {
   InstanceLock first;
-  ASSERT_TRUE(first.acquire(kInstanceName));
+  ASSERT_TRUE(first.acquire(kInstanceName, dir.path() + "/."));
   startUnits();
-  EXPECT_EQ(RunProgramEntry(h.app()), 0);
+  ::testing::internal::CaptureStderr();
+  const int status = RunProgramEntry(h.app());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(err.find("another copy is already running from " + dir.path()), std::string::npos) << err;
   EXPECT_FALSE(h.backend().windowOpen());
   EXPECT_TRUE(h.backend().messages().empty());
   EXPECT_TRUE(options().empty());
+}
+
+TEST_F(Entry, CopiesInOtherFoldersDoNotStandInTheWay) {
+  testkit::TempDir other{"other"};
+  InstanceLock elsewhere, perUser;
+  ASSERT_TRUE(elsewhere.acquire(kInstanceName, other.path()));
+  ASSERT_TRUE(perUser.acquire(kInstanceName));
+  startUnits();
+  h.backend().closeAt(50);
+  EXPECT_EQ(RunProgramEntry(h.app()), 0);
+  EXPECT_TRUE(h.backend().windowOpen());
 }
 
 TEST_F(Entry, RunsWhenTheLockCannotBeMade) {
   setenv("XDG_RUNTIME_DIR", dir.file("no/such/folder").c_str(), 1);
   startUnits();
   h.backend().closeAt(50);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunProgramEntry(h.app()), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(h.backend().windowOpen());
+  EXPECT_NE(err.find("running without it"), std::string::npos) << err;
 }
 
 TEST_F(Entry, RefusesSmallOrPaletteDisplays) {

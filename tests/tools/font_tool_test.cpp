@@ -92,13 +92,22 @@ TEST_F(FontTool, Failures) {
   std::string err;
   EXPECT_EQ(run("font"), 2);
   EXPECT_EQ(run("font a"), 2);
-  EXPECT_EQ(run("font " + arg("missing.ttf") + " " + arg("out"), &err), 1);
-  EXPECT_NE(err.find("missing.ttf"), std::string::npos) << err;
   dir_.write("not.ttf", "not a font");
-  EXPECT_EQ(run("font " + arg("not.ttf") + " " + arg("out"), &err), 1);
-  EXPECT_NE(err.find("not.ttf"), std::string::npos) << err;
+  // The file as typed, and what is wrong with it.
+  const struct {
+    std::string ttf, says;
+  } cases[] = {
+      {"/nonexistent.ttf", "kirotool: /nonexistent.ttf: no such file\n"},
+      {dir_.file("missing.ttf"), "kirotool: " + dir_.file("missing.ttf") + ": no such file\n"},
+      {dir_.path(), "kirotool: " + dir_.path() + ": a folder, not a file\n"},
+      {dir_.file("not.ttf"), "kirotool: " + dir_.file("not.ttf") + ": not a scalable font FreeType can read\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run("font " + ShellQuote(c.ttf) + " " + arg("out"), &err), 1) << c.ttf;
+    EXPECT_EQ(err, c.says);
+  }
   EXPECT_EQ(run("font " + ShellQuote(kIpaGothic) + " " + arg("no/such/dir/FONT"), &err), 1);
-  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_EQ(err, "kirotool: " + dir_.file("no/such/dir/FONT") + ": cannot be written\n");
 }
 
 }  // namespace

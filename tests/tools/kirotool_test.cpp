@@ -1,6 +1,7 @@
 // kirotool end to end: the built program on archives from the test kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ TEST_F(Kirotool, NafListAndExtract) {
   EXPECT_EQ(r.out, "0\tTitle\tZQC\t" + std::to_string(data) + "\t13\n" +
                        "1\tABCDEFGHIJKLMNOPQRST\tBMP\t" + std::to_string(data + 13) + "\t6\n" +
                        "2\t立ち絵\tZQA\t" + std::to_string(data + 19) + "\t5\n");
-  expectFailure(r, "1 entries lie outside the file");
+  expectFailure(r, "CG.NAF: 1 entry lies outside the file");
 
   struct Case {
     const char* name;
@@ -104,16 +105,55 @@ TEST_F(Kirotool, NafFailures) {
   dir_.write("SHORT.NAF", Bytes(10, 0x33));
   std::string out = path("out.bin");
 
-  expectFailure(kirotool({"naf", "list", path("NONE.NAF")}), "no such file");
-  expectFailure(kirotool({"naf", "list", path("BAD.NAF")}), "not a NAF archive");
-  expectFailure(kirotool({"naf", "list", path("SHORT.NAF")}), "not a NAF archive");
-  expectFailure(kirotool({"naf", "extract", naf, "Missing", out}), "no entry named Missing");
-  expectFailure(kirotool({"naf", "extract", naf, "Past", out}), "no entry named Past");
-  expectFailure(kirotool({"naf", "extract", path("NONE.NAF"), "Title", out}), "no such file");
-  expectFailure(kirotool({"naf", "extract", naf, "Title", path("no/such/folder/out")}), "cannot write");
-  EXPECT_EQ(kirotool({"naf", "list"}).status, 2);
-  EXPECT_EQ(kirotool({"naf", "show", naf}).status, 2);
-  EXPECT_EQ(kirotool({}).status, 2);
+  expectFailure(kirotool({"naf", "list", path("NONE.NAF")}), path("NONE.NAF") + ": no such file");
+  expectFailure(kirotool({"naf", "list", dir_.path()}), dir_.path() + ": a folder, not a file");
+  expectFailure(kirotool({"naf", "list", path("BAD.NAF")}), "BAD.NAF: not a NAF archive");
+  expectFailure(kirotool({"naf", "list", path("SHORT.NAF")}), "SHORT.NAF: not a NAF archive");
+  expectFailure(kirotool({"naf", "extract", naf, "Missing", out}), "CG.NAF: no entry named Missing");
+  expectFailure(kirotool({"naf", "extract", naf, "Past", out}), "CG.NAF: no entry named Past");
+  expectFailure(kirotool({"naf", "extract", naf, "0", out}), "no entry named 0 (entries are taken by the name");
+  expectFailure(kirotool({"naf", "extract", path("NONE.NAF"), "Title", out}), "NONE.NAF: no such file");
+  expectFailure(kirotool({"naf", "extract", naf, "Title", path("no/such/folder/out")}), "out: cannot be written");
+}
+
+// Wrong usage: status 2, what was typed named first, then the usage; a word that names nothing
+// of the tool; help on its standard output.
+TEST_F(Kirotool, Usage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // the first line, or null for the bare usage
+    const char* shows;
+  } cases[] = {
+      {{}, nullptr, "kirotool naf list FILE"},
+      {{"nafs", "list"}, "kirotool: no command named \"nafs\"\n", "kirotool qda extract FILE NAME OUT"},
+      {{"naf"}, nullptr, "kirotool naf extract FILE NAME OUT"},
+      {{"naf", "list"}, "kirotool: naf list: wrong number of arguments\n", "kirotool naf list FILE"},
+      {{"naf", "show", "x"}, "kirotool: naf has no action \"show\"\n", "kirotool naf list FILE"},
+      {{"qda", "extract", "x"}, "kirotool: qda extract: wrong number of arguments\n", "kirotool qda extract FILE NAME"},
+      {{"qda", "ID", "x"}, "kirotool: qda has no action \"ID\"\n", "kirotool qda list FILE"},
+      {{"picture", "a"}, "kirotool: picture: wrong number of arguments\n", "kirotool picture SRC OUT.png"},
+      {{"font", "a"}, "kirotool: font: wrong number of arguments\n", "kirotool font TTF OUT"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Result r = kirotool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    if (c.says) {
+      EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    } else {
+      EXPECT_EQ(r.err.rfind("usage:", 0), 0u) << r.err;
+    }
+    EXPECT_NE(r.err.find(c.shows), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(" ID "), std::string::npos) << r.err;
+  }
+  Result help = kirotool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* command : {"demo", "font", "naf list", "naf extract", "picture", "qda list", "qda extract"})
+    EXPECT_NE(help.out.find(std::string("\n  kirotool ") + command + " "), std::string::npos) << command;
 }
 
 TEST_F(Kirotool, QdaListAndExtract) {
@@ -172,19 +212,50 @@ TEST_F(Kirotool, QdaFailures) {
   over.add("Click.wav", "click");
   over.count = 1000;
   ASSERT_TRUE(over.write(path("OVER.QDA")));
+
+  // The second entry's name fills its 256 bytes, with no NUL to end it.
+  QdaWriter unended;
+  unended.add("Click.wav", "click");
+  unended.add(std::string(255, 'n'), "x");
+  Bytes unendedBytes = unended.bytes();
+  unendedBytes[256 + 268 + 12 + 255] = 'n';
+  dir_.write("UNENDED.QDA", unendedBytes);
   std::string out = path("out.bin");
 
-  expectFailure(kirotool({"qda", "extract", qda, "Bom05", out}),
-                "アーカイブ内には指定されたID 'Bom05' を持つデータが見つかりません");
-  expectFailure(kirotool({"qda", "extract", qda, "Loop.wav", out}), "Quadruple D Archiveの扱えるデータではありません");
-  expectFailure(kirotool({"qda", "extract", path("MAGIC.QDA"), "Click.wav", out}), "Quadruple D Archive");
-  expectFailure(kirotool({"qda", "extract", path("NONE.QDA"), "Click.wav", out}), "no such file");
-  expectFailure(kirotool({"qda", "list", path("NONE.QDA")}), "no such file");
-  expectFailure(kirotool({"qda", "list", path("MAGIC.QDA")}), "not a QDA archive");
-  Result r = kirotool({"qda", "list", path("OVER.QDA")});
-  EXPECT_EQ(r.out.rfind("0\tClick.wav\t", 0), 0u);
-  expectFailure(r, "1 は、無効なQDAファイル内のインデクスです");
-  EXPECT_EQ(kirotool({"qda", "extract", qda}).status, 2);
+  // Every message is the tool's own, in English, naming what was typed.
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"qda", "extract", qda, "Bom05", out}, "SE.QDA: no entry named Bom05"},
+      {{"qda", "extract", qda, "1", out}, "SE.QDA: no entry named 1 (entries are taken by the name the listing shows"},
+      {{"qda", "extract", qda, "Loop.wav", out}, "SE.QDA: entry Loop.wav is damaged and cannot be expanded"},
+      {{"qda", "extract", path("MAGIC.QDA"), "Click.wav", out}, "MAGIC.QDA: not a QDA archive"},
+      {{"qda", "extract", path("OVER.QDA"), "Click.wav", out}, "OVER.QDA: 999 entries lie outside the file"},
+      {{"qda", "extract", path("UNENDED.QDA"), "Other.wav", out}, "UNENDED.QDA: the name of entry 1 does not end"},
+      {{"qda", "extract", path("NONE.QDA"), "Click.wav", out}, "NONE.QDA: no such file"},
+      {{"qda", "extract", qda, "Click.wav", path("no/such/out")}, "out: cannot be written"},
+      {{"qda", "list", path("NONE.QDA")}, "NONE.QDA: no such file"},
+      {{"qda", "list", path("MAGIC.QDA")}, "MAGIC.QDA: not a QDA archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Result r = kirotool(c.args);
+    expectFailure(r, c.says);
+    for (unsigned char ch : r.err) EXPECT_LT(ch, 0x80) << r.err;
+  }
+  // What can be listed is listed before the failure is told.
+  for (const char* file : {"OVER.QDA", "UNENDED.QDA"}) {
+    Result r = kirotool({"qda", "list", path(file)});
+    EXPECT_EQ(r.out.rfind("0\tClick.wav\t", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    expectFailure(r, std::string(file) + (file[0] == 'O' ? ": 999 entries lie outside the file"
+                                                          : ": 1 of the names do not end within their 256 bytes"));
+  }
+  // An entry before the unended name is found, as the game's reader finds it.
+  Result r = kirotool({"qda", "extract", path("UNENDED.QDA"), "click.wav", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testkit::ReadFileText(out), "click");
 }
 
 // A sound file that nobody here wrote goes through both archive formats unchanged.

@@ -10,6 +10,7 @@
 
 #include "platform/Text.h"
 #include "testkit/FontWriter.h"
+#include "tools/kirotool/Command.h"
 
 namespace kiro::tool {
 
@@ -36,7 +37,9 @@ class Renderer {
     if (lib_) FT_Done_FreeType(lib_);
   }
 
+  // False with the reason, naming the path, in `why`.
   bool open(const std::string& path, std::string& why) {
+    if (!ReadableFile(path, why)) return false;
     if (FT_Init_FreeType(&lib_) != 0) {
       why = "FreeType cannot start";
       return false;

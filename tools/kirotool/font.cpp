@@ -13,10 +13,7 @@ namespace kiro::tool {
 namespace {
 
 int Font(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fputs("usage: kirotool font TTF OUT\n", stderr);
-    return 2;
-  }
+  if (args.size() != 2) return Usage("font", "font: wrong number of arguments");
   Renderer r;
   std::string why;
   if (!r.open(args[0], why)) return Fail(why);
@@ -26,7 +23,8 @@ int Font(const std::vector<std::string>& args) {
   return 0;
 }
 
-const KirotoolCommand kFont("font", "font TTF OUT   (the game's FONT file from a TrueType font)", Font);
+const KirotoolCommand kFont("font", "font TTF OUT                the game's FONT file rendered from the TrueType font TTF",
+                            Font);
 
 }  // namespace
 }  // namespace kiro::tool

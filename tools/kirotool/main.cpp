@@ -1,9 +1,17 @@
 // kirotool: small tools over the game's data formats.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/CommonEx.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tools/kirotool/Command.h"
 
@@ -21,10 +29,24 @@ std::vector<Entry>& commands() {
   return c;
 }
 
-int usage() {
-  std::fputs("usage: kirotool COMMAND ARGS...\n", stderr);
-  for (const Entry& e : commands()) std::fprintf(stderr, "  kirotool %s\n", e.usage);
-  return 2;
+void printUsage(FILE* to, const Entry& e) {
+  std::string lines = e.usage;
+  size_t from = 0;
+  while (from <= lines.size()) {
+    size_t end = lines.find('\n', from);
+    if (end == std::string::npos) end = lines.size();
+    std::fprintf(to, "  kirotool %s\n", lines.substr(from, end - from).c_str());
+    from = end + 1;
+  }
+}
+
+int usage(FILE* to, int status) {
+  std::fputs("usage: kirotool COMMAND ARGS...\n", to);
+  // The commands register in no fixed order.
+  std::vector<Entry> sorted = commands();
+  std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return std::strcmp(a.name, b.name) < 0; });
+  for (const Entry& e : sorted) printUsage(to, e);
+  return status;
 }
 
 }  // namespace
@@ -38,6 +60,17 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+int Usage(const std::string& command, const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "kirotool: %s\n", problem.c_str());
+  for (const Entry& e : commands())
+    if (command == e.name) {
+      std::fputs("usage:\n", stderr);
+      printUsage(stderr, e);
+      return 2;
+    }
+  return usage(stderr, 2);
+}
+
 bool WriteLocalFile(const std::string& path, const void* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -45,26 +78,59 @@ bool WriteLocalFile(const std::string& path, const void* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+// Why the host file cannot be read, or empty when it can.
+std::string unreadable(const std::string& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+}  // namespace
+
 bool GameFileArgument(const std::string& file, std::string& path, std::string& why) {
   if (!Utf8ToCp932(file, path)) {
     why = file + ": the name has characters the game's code page cannot hold";
     return false;
   }
-  if (!FileExistsNotDir(path)) {
-    why = file + ": no such file";
+  // The game's own lookup, which ignores the letter case of what exists.
+  const std::string problem = unreadable(ResolvePath(path));
+  if (!problem.empty()) {
+    why = file + ": " + problem;
     return false;
   }
   return true;
+}
+
+bool ReadableFile(const std::string& file, std::string& why) {
+  const std::string problem = unreadable(file);
+  if (problem.empty()) return true;
+  why = file + ": " + problem;
+  return false;
+}
+
+std::string NoEntryNamed(const std::string& name) {
+  std::string s = "no entry named " + name;
+  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+    s += " (entries are taken by the name the listing shows, not by its index)";
+  return s;
 }
 
 }  // namespace kiro::tool
 
 int main(int argc, char** argv) {
   using namespace kiro::tool;
-  if (argc < 2) return usage();
+  if (argc < 2) return usage(stderr, 2);
   std::string name = argv[1];
+  if (name == "help" || name == "-h" || name == "--help") return usage(stdout, 0);
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const Entry& e : commands())
     if (name == e.name) return e.run(args);
-  return usage();
+  std::fprintf(stderr, "kirotool: no command named \"%s\"\n", name.c_str());
+  return usage(stderr, 2);
 }

@@ -30,7 +30,8 @@ int list(const std::string& file) {
                 Cp932ToUtf8Lossy(type).c_str(), offset, size);
   }
   std::fflush(stdout);
-  if (outside > 0) return Fail(file + ": " + std::to_string(outside) + " entries lie outside the file");
+  if (outside == 1) return Fail(file + ": 1 entry lies outside the file");
+  if (outside > 1) return Fail(file + ": " + std::to_string(outside) + " entries lie outside the file");
   return 0;
 }
 
@@ -41,29 +42,32 @@ int extract(const std::string& file, const std::string& entry, const std::string
   if (!naf.Opened()) return Fail(file + ": not a NAF archive");
   std::string type;
   int32_t offset = 0, size = 0;
+  // An entry whose data lies outside the file is no entry, as the game sees it.
   if (!Utf8ToCp932(entry, name) || naf.GetEntryInfo(name, type, offset, size) < 0)
-    return Fail(file + ": no entry named " + entry);
+    return Fail(file + ": " + NoEntryNamed(entry));
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (!naf.ReadEntryData(name, data.data(), size)) return Fail(file + ": entry " + entry + " is cut short");
-  if (!WriteLocalFile(out, data.data(), data.size())) return Fail(out + ": cannot write");
+  if (!WriteLocalFile(out, data.data(), data.size())) return Fail(out + ": cannot be written");
   return 0;
 }
 
 int run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("naf");
+  const std::string& action = args[0];
   try {
-    if (args.size() == 2 && args[0] == "list") return list(args[1]);
-    if (args.size() == 4 && args[0] == "extract") return extract(args[1], args[2], args[3]);
+    if (action == "list" && args.size() == 2) return list(args[1]);
+    if (action == "extract" && args.size() == 4) return extract(args[1], args[2], args[3]);
   } catch (const std::exception& e) {  // a file that exists but cannot be read
     std::fflush(stdout);
     return Fail(args[1] + ": " + Cp932ToUtf8Lossy(e.what()));
   }
-  std::fputs("usage: kirotool naf list FILE | kirotool naf extract FILE NAME OUT\n", stderr);
-  return 2;
+  if (action == "list" || action == "extract") return Usage("naf", "naf " + action + ": wrong number of arguments");
+  return Usage("naf", "naf has no action \"" + action + "\"");
 }
 
 const KirotoolCommand kNaf("naf",
-                           "naf list FILE              index, name, type, offset, size of each entry\n"
-                           "  kirotool naf extract FILE NAME OUT  the entry's bytes into OUT",
+                           "naf list FILE               the index, name, type, offset and size of each entry\n"
+                           "naf extract FILE NAME OUT   the bytes of the entry named NAME into OUT",
                            run);
 
 }  // namespace

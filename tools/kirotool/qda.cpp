@@ -1,4 +1,5 @@
 // kirotool qda: list and extract the entries of a QDA archive (sound effects), expanded.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "core/CommonEx.h"
+#include "core/Cp932.h"
 #include "core/QDArc.h"
 #include "platform/Text.h"
 #include "tools/kirotool/Command.h"
@@ -13,55 +15,106 @@
 namespace kiro::tool {
 namespace {
 
-// The reader's messages are CP932.
-int failWith(const std::string& file, const std::exception& e) {
-  return Fail(file + ": " + Cp932ToUtf8Lossy(e.what()));
+// The archive's directory as far as the file holds it. The reader's own messages are the
+// game's (in Japanese); here each failure is told in the tool's words.
+struct Directory {
+  TQDAHeader header;
+  int32_t present = 0;  // entries of the count that lie inside the file
+};
+
+bool readDirectory(const std::string& file, const std::string& path, Directory& d, std::string& why) {
+  ReadQDAHeader(path, d.header);
+  const int64_t size = FileSizeOf(path);
+  if (size < kQDAHeaderSize || !IsQDAHeader(d.header)) {
+    why = file + ": not a QDA archive";
+    return false;
+  }
+  if (d.header.Count < 0) {
+    why = file + ": the entry count is negative (" + std::to_string(d.header.Count) + ")";
+    return false;
+  }
+  d.present = static_cast<int32_t>(std::min<int64_t>(d.header.Count, (size - kQDAHeaderSize) / kQDAEntrySize));
+  return true;
+}
+
+// Directory entry i (inside the file), or false when its name does not end within its bytes.
+bool entryAt(const std::string& path, int32_t i, TQDAEntry& e) {
+  try {
+    ReadQDAEntryInfo(path, i, e);
+    return true;
+  } catch (const EQDAError&) {
+    return false;
+  }
+}
+
+std::string entriesOutside(int32_t n) {
+  return n == 1 ? "1 entry lies outside the file" : std::to_string(n) + " entries lie outside the file";
 }
 
 int list(const std::string& file) {
   std::string path, why;
   if (!GameFileArgument(file, path, why)) return Fail(why);
-  try {
-    TQDAHeader h;
-    ReadQDAHeader(path, h);
-    if (!IsQDAHeader(h)) return Fail(file + ": not a QDA archive");
-    if (h.Count < 0) return Fail(file + ": negative entry count");
-    for (int32_t i = 0; i < h.Count; ++i) {
-      TQDAEntry e;
-      ReadQDAEntryInfo(path, i, e);
-      std::printf("%" PRId32 "\t%s\t%" PRId32 "\t%" PRId32 "\n", i, Cp932ToUtf8Lossy(e.IdText()).c_str(),
-                  e.PackedSize, e.UnpackedSize);
+  Directory d;
+  if (!readDirectory(file, path, d, why)) return Fail(why);
+  int32_t unnamed = 0;
+  for (int32_t i = 0; i < d.present; ++i) {
+    TQDAEntry e;
+    if (!entryAt(path, i, e)) {
+      ++unnamed;
+      continue;
     }
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    return failWith(file, e);
+    std::printf("%" PRId32 "\t%s\t%" PRId32 "\t%" PRId32 "\n", i, Cp932ToUtf8Lossy(e.IdText()).c_str(), e.PackedSize,
+                e.UnpackedSize);
   }
+  std::fflush(stdout);
+  const int32_t outside = d.header.Count - d.present;
+  if (outside > 0) return Fail(file + ": " + entriesOutside(outside));
+  if (unnamed > 0) return Fail(file + ": " + std::to_string(unnamed) + " of the names do not end within their 256 bytes");
   return 0;
 }
 
-int extract(const std::string& file, const std::string& id, const std::string& out) {
-  std::string path, why, gameId;
+int extract(const std::string& file, const std::string& name, const std::string& out) {
+  std::string path, why, gameName;
   if (!GameFileArgument(file, path, why)) return Fail(why);
-  if (!Utf8ToCp932(id, gameId)) return Fail(file + ": no entry with the ID " + id);
+  if (!Utf8ToCp932(name, gameName)) return Fail(file + ": " + NoEntryNamed(name));
+  Directory d;
+  if (!readDirectory(file, path, d, why)) return Fail(why);
+  // The reader takes the whole directory or nothing, and the first entry of the name.
+  if (d.present < d.header.Count) return Fail(file + ": " + entriesOutside(d.header.Count - d.present));
+  const std::string wanted = AsciiLowerCase(gameName);
+  bool found = false;
+  for (int32_t i = 0; i < d.present && !found; ++i) {
+    TQDAEntry e;
+    if (!entryAt(path, i, e)) return Fail(file + ": the name of entry " + std::to_string(i) + " does not end");
+    found = e.Offset != 0 && AsciiLowerCase(e.IdText()) == wanted;
+  }
+  if (!found) return Fail(file + ": " + NoEntryNamed(name));
   try {
-    auto s = LoadQDAEntry(path, gameId);
-    if (!WriteLocalFile(out, s->Memory(), s->Bytes().size())) return Fail(out + ": cannot write");
-  } catch (const std::exception& e) {
-    return failWith(file, e);
+    auto s = LoadQDAEntry(path, gameName);
+    if (!WriteLocalFile(out, s->Memory(), s->Bytes().size())) return Fail(out + ": cannot be written");
+  } catch (const EQDAError&) {
+    return Fail(file + ": entry " + name + " is damaged and cannot be expanded");
   }
   return 0;
 }
 
 int run(const std::vector<std::string>& args) {
-  if (args.size() == 2 && args[0] == "list") return list(args[1]);
-  if (args.size() == 4 && args[0] == "extract") return extract(args[1], args[2], args[3]);
-  std::fputs("usage: kirotool qda list FILE | kirotool qda extract FILE ID OUT\n", stderr);
-  return 2;
+  if (args.empty()) return Usage("qda");
+  const std::string& action = args[0];
+  try {
+    if (action == "list" && args.size() == 2) return list(args[1]);
+    if (action == "extract" && args.size() == 4) return extract(args[1], args[2], args[3]);
+  } catch (const std::exception& e) {  // a file that exists but cannot be read
+    std::fflush(stdout);
+    return Fail(args[1] + ": " + Cp932ToUtf8Lossy(e.what()));
+  }
+  if (action == "list" || action == "extract") return Usage("qda", "qda " + action + ": wrong number of arguments");
+  return Usage("qda", "qda has no action \"" + action + "\"");
 }
 
 const KirotoolCommand kQda("qda",
-                           "qda list FILE              index, ID, packed size, unpacked size of each entry\n"
-                           "  kirotool qda extract FILE ID OUT    the entry, expanded, into OUT",
+                           "qda list FILE               the index, name, packed and unpacked size of each entry\n"
+                           "qda extract FILE NAME OUT   the entry named NAME, expanded, into OUT",
                            run);
 
 }  // namespace
