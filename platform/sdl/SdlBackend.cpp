@@ -1,9 +1,16 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,6 +83,18 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
     throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
   wakeEvent_ = SDL_RegisterEvents(1);
   if (wakeEvent_ == static_cast<uint32_t>(-1)) wakeEvent_ = SDL_USEREVENT;
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#if defined(__x86_64__)
+  // The counter's rate against the clock, over two milliseconds.
+  const auto t0 = std::chrono::steady_clock::now();
+  const uint64_t c0 = __rdtsc();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const uint64_t c1 = __rdtsc();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  if (us > 0 && c1 > c0) ticksPerMs_ = (c1 - c0) * 1000 / static_cast<uint64_t>(us);
+  // Not a counter that runs at a steady rate of a few gigahertz: the clock it is.
+  if (ticksPerMs_ < 100000 || ticksPerMs_ > 100000000) ticksPerMs_ = 0;
+#endif
 }
 
 SdlBackend::~SdlBackend() {
@@ -86,6 +105,7 @@ SdlBackend::~SdlBackend() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void SdlBackend::openWindow(const std::string& titleUtf8) {
@@ -96,11 +116,13 @@ void SdlBackend::openWindow(const std::string& titleUtf8) {
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) throw std::runtime_error(std::string("SDL renderer: ") + SDL_GetError());
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+  // 32 bits a pixel, the renderers' own format: the upload is a plain copy for them.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                Application::kWidth, Application::kHeight);
   if (!texture_) throw std::runtime_error(std::string("SDL texture: ") + SDL_GetError());
   // The game takes no text input and no input-method composition.
   SDL_StopTextInput();
+  systemFd_ = wakeFd_ >= 0 ? SystemQueueFd(window_) : -1;
 }
 
 void SdlBackend::setTitle(const std::string& titleUtf8) {
@@ -126,10 +148,17 @@ void SdlBackend::translate(Application& app, const SDL_Event& e) {
     case SDL_QUIT:
       m.kind = K::Close;
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The texture's contents are gone: all of it goes up again with the next paint.
+      uploadAll_ = true;
+      m.kind = K::Paint;
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         m.kind = K::Close;
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        redraw_ = true;
         m.kind = K::Paint;
       } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
         m.kind = K::DisplayChange;
@@ -228,7 +257,19 @@ void SdlBackend::poll(Application& app) {
   }
   // Asking X for events costs a few microseconds, and the script loop pumps before every
   // opcode: the system's queue is read once a millisecond, and at the end of every rest, so
-  // input is seen within a millisecond. Posted messages are handled on every pump.
+  // input is seen within a millisecond. Posted messages are handled on every pump. Even the
+  // clock costs more than the rest of a pump; the time-stamp counter tells a millisecond for
+  // less.
+#if defined(__x86_64__)
+  if (ticksPerMs_ != 0) {
+    const uint64_t now = __rdtsc();
+    // A counter seen running backwards (another core's) reads at once rather than late.
+    if (now < nextReadTick_ && nextReadTick_ - now <= ticksPerMs_) return;
+    nextReadTick_ = now + ticksPerMs_;
+    readEvents(app);
+    return;
+  }
+#endif
   if (millis() != polledAt_) readEvents(app);
 }
 
@@ -244,23 +285,46 @@ bool SdlBackend::readEvents(Application& app) {
 }
 
 void SdlBackend::waitEvents(Application& app, uint64_t until) {
-  int timeout = -1;
+  // What the system holds already ends the rest before it begins; reading it also empties the
+  // window system library's own queue, so that the connection tells of anything newer.
+  if (readEvents(app)) return;
+  int64_t ns = -1;
   if (until != Application::kForever) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto deadline = start_ + std::chrono::milliseconds(until);
-    if (deadline <= now) return;
-    // Whole milliseconds, rounded up: the rest never ends before the clock reads `until`.
-    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    timeout = static_cast<int>(std::min<int64_t>((us + 999) / 1000, INT32_MAX));
+    const auto left = start_ + std::chrono::milliseconds(until) - std::chrono::steady_clock::now();
+    ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    if (ns <= 0) return;
   }
-  SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, timeout) == 1) {
-    translate(app, e);
-    readEvents(app);
+  if (systemFd_ < 0) {
+    // SDL's own wait, in whole milliseconds rounded up: it never ends before `until`.
+    const int timeout = ns < 0 ? -1 : static_cast<int>(std::min<int64_t>((ns + 999999) / 1000000, INT32_MAX));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout) == 1) {
+      translate(app, e);
+      readEvents(app);
+    }
+    return;
   }
+  pollfd fds[2] = {{systemFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  timespec ts{};
+  if (ns >= 0) {
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  ::ppoll(fds, 2, ns < 0 ? nullptr : &ts, nullptr);
+  if (fds[1].revents & POLLIN) {
+    uint64_t n = 0;
+    while (::read(wakeFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+    }
+  }
+  readEvents(app);
 }
 
 void SdlBackend::wake() {
+  if (systemFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    return;
+  }
   SDL_Event e{};
   e.type = wakeEvent_;
   SDL_PushEvent(&e);
@@ -273,9 +337,66 @@ uint64_t SdlBackend::millis() {
 
 void SdlBackend::sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+
+// One row of blue, green, red bytes as 32-bit pixels, 0xFFRRGGBB: each pixel read as four
+// bytes at once (the fourth, the next pixel's blue, is overwritten), the last one alone so
+// that nothing past the row is read.
+void ToXrgb(const uint8_t* s, uint32_t* d, int32_t n) {
+  for (int32_t x = 0; x + 1 < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, s + 3 * static_cast<ptrdiff_t>(x), 4);
+    d[x] = v | 0xFF000000u;
+  }
+  if (n > 0) {
+    const uint8_t* p = s + 3 * static_cast<ptrdiff_t>(n - 1);
+    d[n - 1] = 0xFF000000u | p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+  }
+}
+
+}  // namespace
+
+void SdlBackend::upload(const PixelView& surface, int32_t top, int32_t bottom) {
+  const SDL_Rect r{0, top, surface.width, bottom - top};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &r, &pixels, &pitch) != 0) return;
+  const size_t rowBytes = 3 * static_cast<size_t>(surface.width);
+  for (int32_t y = top; y < bottom; ++y) {
+    ToXrgb(surface.row(y), reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - top) * pitch),
+           surface.width);
+    std::memcpy(uploaded_.data() + static_cast<size_t>(y) * rowBytes, surface.row(y), rowBytes);
+  }
+  SDL_UnlockTexture(texture_);
+}
+
 void SdlBackend::present(const PixelView& surface) {
-  if (!renderer_) return;
-  SDL_UpdateTexture(texture_, nullptr, surface.data, static_cast<int>(surface.stride));
+  if (!renderer_ || surface.width != Application::kWidth || surface.height != Application::kHeight) return;
+  // Only the rows that changed since the last present go up, in runs (a gap of a few rows is
+  // cheaper to send than another lock).
+  constexpr int32_t kGap = 8;
+  const size_t rowBytes = 3 * static_cast<size_t>(surface.width);
+  if (uploaded_.size() != rowBytes * static_cast<size_t>(surface.height)) {
+    uploaded_.assign(rowBytes * static_cast<size_t>(surface.height), 0);
+    uploadAll_ = true;
+  }
+  bool any = false;
+  int32_t runTop = -1, runEnd = -1;
+  for (int32_t y = 0; y < surface.height; ++y) {
+    if (!uploadAll_ && std::memcmp(surface.row(y), uploaded_.data() + static_cast<size_t>(y) * rowBytes, rowBytes) == 0)
+      continue;
+    if (runTop >= 0 && y - runEnd > kGap) {
+      upload(surface, runTop, runEnd);
+      runTop = -1;
+    }
+    if (runTop < 0) runTop = y;
+    runEnd = y + 1;
+    any = true;
+  }
+  if (runTop >= 0) upload(surface, runTop, runEnd);
+  uploadAll_ = false;
+  if (!any && !redraw_ && shown_) return;
+  redraw_ = false;
   // Full screen shows the picture scaled to fit with its aspect kept (black bars); the window
   // has a one-pixel frame around it.
   if (fullScreen_)
@@ -391,6 +512,7 @@ bool SdlBackend::changeDisplay(const DisplayMode& mode, bool test) {
   SDL_RenderSetLogicalSize(renderer_, Application::kWidth, Application::kHeight);
   fullScreen_ = true;
   needPaint_ = true;
+  redraw_ = true;
   return true;
 }
 
@@ -402,6 +524,7 @@ bool SdlBackend::restoreDisplay() {
   SDL_SetWindowSize(window_, Application::kWidth + 2 * kBorder, Application::kHeight + 2 * kBorder);
   fullScreen_ = false;
   needPaint_ = true;
+  redraw_ = true;
   return true;
 }
 

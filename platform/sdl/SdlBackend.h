@@ -18,6 +18,9 @@ namespace kiro {
 
 class SdlAudio;
 
+// The window system's connection as a file descriptor to wait on, or -1 (SystemQueue.cpp).
+int SystemQueueFd(SDL_Window* window);
+
 class SdlBackend : public Backend {
  public:
   SdlBackend();
@@ -62,15 +65,29 @@ class SdlBackend : public Backend {
   SDL_Cursor* systemCursor_ = nullptr;
   bool fullScreen_ = false;
   bool needPaint_ = false;
+  // The surface as last uploaded: a present uploads only the rows that differ from it, unless
+  // the whole picture must go up again (first present, a new display mode, lost textures).
+  std::vector<uint8_t> uploaded_;
+  bool uploadAll_ = true;
+  // The window must be shown again even if no row changed (it was uncovered or resized).
+  bool redraw_ = true;
+  void upload(const PixelView& surface, int32_t top, int32_t bottom);
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
   int border() const { return fullScreen_ ? 0 : kBorder; }
   // The system's event queue is read at most once a millisecond (see poll): the millisecond of
-  // the last read.
+  // the last read, or, where the processor's time-stamp counter can tell a millisecond more
+  // cheaply than the clock, its ticks a millisecond and the tick of the next read.
   uint64_t polledAt_ = UINT64_MAX;
+  uint64_t ticksPerMs_ = 0;
+  uint64_t nextReadTick_ = 0;
   bool readEvents(Application& app);
-  // The event type that wakes a rest from another thread.
+  // The event type that wakes a rest from another thread when SDL waits for us.
   uint32_t wakeEvent_ = 0;
+  // A rest blocks on the window system's connection and on wakeFd_ (written by wake()), to
+  // the microsecond; -1 when the window system gives no descriptor (SDL waits then).
+  int systemFd_ = -1;
+  int wakeFd_ = -1;
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;
