@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,10 @@ uint8_t toVk(const SDL_Keysym& k) {
 }  // namespace
 
 SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
+  // Mesa's software rasteriser (a virtual display, a machine without a graphics driver) would
+  // wake a thread per core for each present of our one 640x480 quad; one thread draws it
+  // sooner and for less. A setting of the user's own is left as it is.
+  setenv("LP_NUM_THREADS", "0", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -320,6 +325,7 @@ void SdlBackend::waitEvents(Application& app, uint64_t until) {
 }
 
 void SdlBackend::wake() {
+  if (std::this_thread::get_id() == mainThread_) return;
   if (systemFd_ >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -88,6 +89,8 @@ class SdlBackend : public Backend {
   // the microsecond; -1 when the window system gives no descriptor (SDL waits then).
   int systemFd_ = -1;
   int wakeFd_ = -1;
+  // The thread that runs the window: what it queues itself needs no waking.
+  std::thread::id mainThread_ = std::this_thread::get_id();
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;
