@@ -9,9 +9,10 @@
 
 #include "platform/Platform.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
 
@@ -59,23 +60,33 @@ class SdlBackend : public Backend {
 
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
   std::map<int, SDL_Cursor*> cursors_;
   SDL_Cursor* systemCursor_ = nullptr;
   bool fullScreen_ = false;
   bool needPaint_ = false;
-  // The surface as last uploaded: a present uploads only the rows that differ from it, unless
-  // the whole picture must go up again (first present, a new display mode, lost textures).
+  // Where the 640x480 picture lies in the window: inside the frame, or scaled in full screen.
+  struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Placement&) const = default;
+  };
+  Placement placement() const;
+  // Window coordinates of the pointer to client ones.
+  void toClient(int wx, int wy, int32_t& x, int32_t& y) const;
+  // The surface as last sent to the window: a present sends only the rows that differ from it,
+  // unless all of the window must go up again (its first showing, a new size or mode, an
+  // uncovered window).
   std::vector<uint8_t> uploaded_;
   bool uploadAll_ = true;
-  // The window must be shown again even if no row changed (it was uncovered or resized).
   bool redraw_ = true;
+  SDL_Surface* windowSurface_ = nullptr;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  Placement placed_;
+  std::vector<int> columns_;  // full screen: the source column of each window column
+  std::vector<SDL_Rect> rects_;
   void upload(const PixelView& surface, int32_t top, int32_t bottom);
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
-  int border() const { return fullScreen_ ? 0 : kBorder; }
   // The system's event queue is read at most once a millisecond (see poll): the millisecond of
   // the last read, or, where the processor's time-stamp counter can tell a millisecond more
   // cheaply than the clock, its ticks a millisecond and the tick of the next read.
