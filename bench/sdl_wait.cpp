@@ -41,6 +41,12 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+// The value nine in ten stay under: what the program does, without the odd moment when the
+// machine runs something else.
+double p90(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() * 9 / 10];
+}
 
 // The main window's input handling (flags and mouse globals), and when the last press came.
 struct GameWindow : kiro::testkit::InputHandler {
@@ -124,6 +130,7 @@ int main(int argc, char** argv) {
       wake.push_back(static_cast<double>(window.messageAtNs - postedAt) / 1e6);
     }
     std::printf("post_wake_latency_ms %.3f\n", median(wake));
+    std::printf("post_wake_latency_p90_ms %.3f\n", p90(wake));
     std::printf("post_wake_latency_worst_ms %.3f\n", worst(wake));
   }
 
@@ -144,7 +151,7 @@ int main(int argc, char** argv) {
     const int cx = wx + SdlBackend::kBorder + 160, cy = wy + SdlBackend::kBorder + 115;
     auto latency = [&](const char* name, const std::function<void()>& wait) {
       std::vector<double> ms;
-      for (int i = 0; i < 30; ++i) {
+      for (int i = 0; i < 50; ++i) {
         std::atomic<int64_t> sentAt{0};
         x.move(cx, cy);
         std::thread clicker([&] {
@@ -160,6 +167,7 @@ int main(int argc, char** argv) {
         ms.push_back(static_cast<double>(window.pressedAtNs - sentAt) / 1e6);
       }
       std::printf("%s_click_latency_ms %.3f\n", name, median(ms));
+      std::printf("%s_click_latency_p90_ms %.3f\n", name, p90(ms));
       std::printf("%s_click_latency_worst_ms %.3f\n", name, worst(ms));
     };
     latency("waitorclick", [] { WaitOrClick(5000); });

@@ -84,6 +84,10 @@ SdlBackend::SdlBackend() : start_(std::chrono::steady_clock::now()) {
   // memory on X): cheaper than any renderer for a picture that changes by rows, and the only
   // way that costs nothing where the renderer would be a software one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A pressed button's window gets every pointer event until the release from the window
+  // system itself; SDL's own capture of the pointer would cost a round trip to the server on
+  // every press, before the press is seen.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
