@@ -257,7 +257,15 @@ void SdlBackend::poll(Application& app) {
   // less.
 #if defined(__x86_64__)
   if (ticksPerMs_ != 0) {
+    // Even the counter costs as much as the rest of a pump: while pumps come less than a
+    // sixteenth of a millisecond apart it is read on every eighth at most, and on every one
+    // as soon as they slow down.
+    if (--pumpsToLook_ > 0) return;
     const uint64_t now = __rdtsc();
+    const bool dense = now - lastLookTick_ < ticksPerMs_ / 16;
+    lastLookTick_ = now;
+    lookEvery_ = dense ? std::min<uint32_t>(lookEvery_ * 2, 8) : 1;
+    pumpsToLook_ = lookEvery_;
     // A counter seen running backwards (another core's) reads at once rather than late.
     if (now < nextReadTick_ && nextReadTick_ - now <= ticksPerMs_) return;
     nextReadTick_ = now + ticksPerMs_;

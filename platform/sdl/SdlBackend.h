@@ -93,6 +93,9 @@ class SdlBackend : public Backend {
   uint64_t polledAt_ = UINT64_MAX;
   uint64_t ticksPerMs_ = 0;
   uint64_t nextReadTick_ = 0;
+  // Pumps that come thick and fast look at the counter only every few times.
+  uint64_t lastLookTick_ = 0;
+  uint32_t lookEvery_ = 1, pumpsToLook_ = 1;
   bool readEvents(Application& app);
   // The event type that wakes a rest from another thread when SDL waits for us.
   uint32_t wakeEvent_ = 0;
