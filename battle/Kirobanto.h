@@ -29,28 +29,38 @@
 //   map_cells.cpp         what a cell draws: objects, unit sprites, the enemy gauges
 //   reach.cpp             reach maps and target lists
 //   reach_display.cpp     the hover display and the mini-map
+//   start.cpp             the start of a battle: a new one from its stage, or a resume
+//   timeline.cpp          the scheduler, units leaving the map, the explosion, the focus ring
+//   timeline_tick.cpp     one tick: poison, defeat, barrier, music, the turns, the boss's fall
+//   host.cpp              the window, its back buffer and the stage scripts, through the host
+//   movement.cpp          the movement search, its AI scores, and the path traced back
+//   walk.cpp              the walking animation along a path
+//   enemy_turn.cpp        the enemy AI: self-heal, attacks before or after a move, destination
+//   facing.cpp            where units look: toward a target, after a placement or a move
+//   attack_entry.cpp      one attack: both sides turned, the stage events, the attack engine
+//   stage_events.cpp      the ten battles' stage events, units joining and leaving
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "battle/BattleHost.h"
 #include "core/Cp932.h"
+#include "core/SaveFile.h"
 #include "platform/Types.h"
 #include "presentation/ZQGraphicBM.h"
 
 namespace kiro {
 
+class Application;
 class TBattleView;
 class TDDSDCtrl;
 struct TCharaTable;
-
-// The main window's back buffer, which the battle draws into; null while the window has not
-// set it (the battle then draws nothing).
-TBitmapX* BattleScreen();
 
 // ---------------------------------------------------------------------------------------------
 // Sizes and marks shared by the battle
@@ -287,19 +297,12 @@ constexpr int32_t AIType(uint32_t v) { return static_cast<int32_t>((v >> 24) & 0
 
 // ---------------------------------------------------------------------------------------------
 // The battle block of a save slot (little-endian, offsets from the slot's start). The slot's
-// common header (kind, date, story step, ScriptVars, StoryVars, PartyStatus) is the shell's;
-// the battle reads it on a resume.
+// common header in front of it (kind, date, story step, ScriptVars, StoryVars, PartyStatus) is
+// the save file's own (core/SaveFile.h); the battle reads and writes only its block.
 
 namespace battleslot {
-constexpr int32_t kSlotSize = 200000;
-constexpr int32_t kSlotCount = 34;
-constexpr int32_t kBattleKind = 2;
-constexpr int32_t kKind = 0;
-constexpr int32_t kStep = 28;
-constexpr int32_t kScriptVars = 32;
-constexpr int32_t kStoryVars = 16416;
-constexpr int32_t kPartyStatus = 20512;
-constexpr int32_t kBattleNo = 21028;
+constexpr int32_t kSlotCount = kSaveSlotCount;
+constexpr int32_t kBattleNo = kSlotHeaderSize;
 constexpr int32_t kPlayerTimeLine = 21032;
 constexpr int32_t kEnemyTimeLine = 91176;
 constexpr int32_t kTick = 161320;
@@ -367,17 +370,19 @@ class TKirobanto {
   // (ChooseFacing and ScheduleUnit).
   void InitUnits();
 
-  // The battle block written to slot 0..33 of the file, from offset 21028 to 180415: BattleNo,
-  // the time lines, Tick, LastUnit, the 128 unit records, ScrollX, BossExposed, EnemyCount,
-  // MusicNo. Nothing is written for a slot outside 0..33.
-  void WriteBattleSaveBlock(const std::string& fileName, int32_t slot) const;
-  // The resume's read of slot 0..33: the story step (into step), ScriptVars, StoryVars,
-  // PartyStatus and the battle block. Nothing changes and the result is False when the slot
-  // is outside 0..33, cannot be read whole, is not a battle slot, or holds a battle number
-  // outside 1..10, a tick outside 0..65535 or a LastUnit outside -1..127.
-  bool ReadBattleSlot(const std::string& fileName, int32_t slot, int32_t& step);
-  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot from "SEQUENCE.DAR" in
-  // AppDir, ReloadStage, and Boss found again. False when the slot or the stage cannot be used.
+  // The battle block put into a slot's image (its bytes from the slot's start, grown to the
+  // block's end), from offset 21028 to 180415: BattleNo, the time lines, Tick, LastUnit, the
+  // 128 unit records, ScrollX, BossExposed, EnemyCount, MusicNo. The shell puts the header in
+  // front of it and writes the slot.
+  void PutSaveBlock(std::vector<uint8_t>& image) const;
+  // The resume's read of slot 0..33 of "SEQUENCE.DAR" in AppDir: the common header (the story
+  // step into step, ScriptVars, StoryVars, PartyStatus) and the battle block. Nothing changes
+  // and the result is False when the slot is outside 0..33, cannot be read whole, is not a
+  // battle slot, or holds a battle number outside 1..10, a tick outside 0..65535 or a LastUnit
+  // outside -1..127.
+  bool ReadBattleSlot(int32_t slot, int32_t& step);
+  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot, ReloadStage, and Boss
+  // found again. False when the slot or the stage cannot be used.
   bool ResumeFromSlot(int32_t& step);
 
   // Terrain class 0..8 of the move cost: a terrain byte (bits 8..15) with exactly one set bit k
@@ -542,12 +547,118 @@ class TKirobanto {
   // Tick + 1, 0 after 65535.
   void AdvanceTick();
 
-  // Turns handed on to their own pieces: the enemy's turn of unit, the player's turn of the
-  // player line's unit at Tick (0 go on, 1 load picked, 2 quit), a stage event (True ends
-  // the battle), and the facing of a placed unit.
-  void RunEnemyTurn(int32_t unit);
+  // The player's turn of the player line's unit at Tick: 0 the turn is over, 1 a slot was
+  // picked in the load menu, 2 quit.
   int32_t RunPlayerTurn();
-  bool StageEvent(int32_t x, int32_t y);
+
+  // -------------------------------------------------------------------------------------------
+  // Movement (movement.cpp) and walking (walk.cpp). MoveGrid and ScoreGrid hold the last
+  // search until the next one; the move cursor, the range drawing and WalkPath read it.
+
+  // Highest MP a search starts with (the unit record's range); MoveGrid values 0..99 are the
+  // cells a unit can reach.
+  static constexpr int32_t kMaxMoveMP = 99;
+  // EffectiveCost and MoveGrid from CostGrid, ScoreGrid 9999; every inner cell unreached (-1),
+  // or blocked (9999, score -100) under a present unit or on terrain from $40.
+  void InitMoveGrids();
+  // The search for the unit standing at (X, Y): MoveGrid gets the MP left on arrival at every
+  // cell (MP minus the least sum of the costs of the cells entered, -1 where that is below 0),
+  // the start cell the unit's MP; then one draw of Random(3) + 1 per inner cell, and the
+  // cells reached with at least that much MP left (up to 99) score the sum over the present
+  // heroes 0..3 of 7 minus their distance.
+  void ComputeMoveRange(int32_t x, int32_t y);
+  // Some cell other than (X, Y) has a MoveGrid value 0..99.
+  bool HasOtherFreeTile(int32_t x, int32_t y) const;
+  // Path from Current back to Start: Path[Depth] := Current, the neighbours tried in the order
+  // left, right, up, down, each one whose MoveGrid is that of Current plus Current's cost.
+  // False when no such chain reaches Start (or it would not fit Path).
+  bool TracePath(TPoint start, TPoint current, int32_t depth);
+
+  // One step of a walk: its style (1..4), frames and pixels per frame, by whether the cells
+  // left and entered hide the walker's feet ($0800 of their attribute words).
+  struct TWalkStep {
+    int32_t Style = 1;
+    int32_t Frames = 4;
+    int32_t Pixels = 12;
+  };
+  TWalkStep WalkStepStyle(TPoint from, TPoint to) const;
+  // Walks the unit to Target along the path traced from the last search, drawing the steps
+  // that the view shows, then puts it on Target (the unit grid holds its own slot), chooses
+  // its facing and gives it the MP left there. False, with nothing moved and MP untouched,
+  // when the last search did not reach Target or the path cannot be traced.
+  bool WalkPath(int32_t unit, TPoint target);
+
+  // -------------------------------------------------------------------------------------------
+  // The enemy AI (enemy_turn.cpp)
+
+  // The enemy's turn: a paralysed one only recovers; otherwise a chance to heal itself, an
+  // attack before moving, the move its AI type allows, and an attack after it when it has
+  // neither healed nor attacked.
+  void RunEnemyTurn(int32_t unit);
+  // A usable weapon slot of AttackReach drawn by Random(9), then one of the first six targets
+  // of its list by Random(6), each at most 1001 draws. The slot, or -1 (no attack) when a
+  // drawing failed.
+  int32_t PickRandomAttack(int32_t& target);
+  static constexpr int32_t kPickDraws = 1001;
+  // The first cell scoring 26, then 25, ... down to 1, rows from the top and each row from
+  // the left (a Chance(50)) or from the right; the unit's own cell (False) when none scores.
+  bool PickAIDestination(int32_t unit, int32_t& x, int32_t& y);
+  // The marks of the attack just made on the target: paralysis, poison, the damage; a second
+  // to read them.
+  void ShowHitMarks(int32_t target);
+  // A fallen victim explodes with the attacker's cell lit.
+  void ExplodeVictim(int32_t victim, int32_t attacker);
+
+  // -------------------------------------------------------------------------------------------
+  // Facing (facing.cpp), the attack entry (attack_entry.cpp), stage events (stage_events.cpp)
+
+  // Direction offsets by facing, and the opposite facing.
+  static constexpr std::array<TPoint, 4> kFacingStep = {TPoint{0, 1}, TPoint{-1, 0}, TPoint{1, 0}, TPoint{0, -1}};
+  static constexpr std::array<uint8_t, 4> kOppositeFacing = {3, 2, 1, 0};
+  // The battle's default facings (0 outside the battles).
+  uint8_t DefaultHeroFacing() const;
+  uint8_t DefaultEnemyFacing() const;
+  // The direction from A toward B: vertical on a column (and on the same cell), horizontal on
+  // a row, else the longer axis, the vertical one on a diagonal.
+  static uint8_t FacingToward(const TBattleUnit& a, const TBattleUnit& b);
+  // The direction from a unit on Me toward Target: the row test first (the same cell gives
+  // 2), then the column, else the first direction of the side's search order that fits.
+  uint8_t FaceToward(const TBattleUnit& me, TPoint target) const;
+  // The facing of a unit just placed or moved; adjacent opponents may turn toward it. The
+  // side is the UnitId's (below 8 the heroes', slot 7 included); a free record faces down.
+  uint8_t ChooseFacing(const TBattleUnit& unit);
+  // One attack: both sides turned toward each other, the focus view, the stage events, the
+  // attack engine; the level-up mask, or 0 when a stage event cancelled it (LastDamage -1
+  // and no status change then).
+  int32_t Attack(int32_t attacker, int32_t defender, int32_t weapon);
+  // The battle's rules at the tick check (-1, -1; True: the battle is won) and before each
+  // attack (True: the attack is cancelled).
+  bool StageEvent(int32_t attacker, int32_t defender);
+  // The first slot 8..99 of that class, present or not; -1 none.
+  int32_t FindEnemyByClass(int32_t classId) const;
+  // The unit is present and a present hero 0..3 stands within the distance.
+  bool IsNearHeroes(int32_t slot, int32_t distance) const;
+  // Present units in slots 8..99.
+  int32_t CountEnemies() const;
+  // A StoryVars integer by its byte offset (the story block's words), 0 outside the block.
+  static int32_t StoryValue(int32_t byteOffset);
+  // Battle 1: the guest (slot 5) leaves and hero 1 joins on its own cell, or on the guest's
+  // when a present unit stands on its own.
+  void JoinHeroOne();
+  // Battle 7: the class-36 enemy leaves and hero 3 takes its cell.
+  void JoinHeroThree(int32_t replaced);
+
+  // -------------------------------------------------------------------------------------------
+  // The window, through the host (host.cpp)
+
+  // The back buffer the battle draws into and the main window, or null without a host.
+  TBitmapX* Screen() const;
+  Application* Window() const;
+  void PostToWindow(uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0) const;
+  void PumpWindow() const;
+  void RepaintWindow() const;
+  // A stage script by label, through the host; erNotFound (0) without one.
+  uint8_t RunStageScript(const std::string& label);
 
   // A new battle (BattleNo 1..10) or a resume (32 + slot): the stage, the units, the attack
   // engine and the first tick. On a resume Step takes the story step of the slot. False, with
@@ -556,13 +667,15 @@ class TKirobanto {
   // The opening music and the briefing.
   void PlayIntro();
 
-  // What the shell hands the battle before it starts: its sound control and the options the
-  // attack engine reads.
+  // What the shell hands the battle before it starts: the host (its window, menus and script
+  // engine), its sound control and the options the attacks and the enemy AI read.
+  TBattleHost* Host = nullptr;
   TDDSDCtrl* SoundCtrl = nullptr;
   bool EasyBattles = false;
   bool ShortAnimations = false;
-  // The shell's last chosen slot, which a load from the battle menu hands back.
-  const int32_t* LastSlot = nullptr;
+  // Who plays the player line's units. Empty: the player, through RunPlayerTurn. Tests put an
+  // AI here so that a battle plays itself; the result means what RunPlayerTurn's does.
+  std::function<int32_t(TKirobanto& battle, int32_t unit)> PlayerTurn;
 
   // Fields, in the battle's order.
   std::unique_ptr<TBattleView> View;
@@ -728,8 +841,5 @@ struct TWeapon {
 extern const std::array<TWeapon, kWeaponCount> WeaponTable;
 // The row of a weapon number, or null outside 0..226.
 const TWeapon* WeaponOf(int32_t weapon);
-
-// The battle block of a save slot in "SEQUENCE.DAR" beside the program (the shell's battle save).
-void WriteBattleSaveBlock(const TKirobanto& battle, int32_t slot);
 
 }  // namespace kiro

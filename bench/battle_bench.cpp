@@ -2,15 +2,29 @@
 // onto a 20 x 15 map with units, objects and the mini-map (the copy to the back buffer
 // included), and the attack, heal and detox search of a unit on a 64 x 64 map (the largest
 // square map whose distances fit the reach map's high byte as they are).
+//
+// The battle's moves: the movement search at its worst (a 60 x 60 map walled into a snake
+// corridor, MP 99), a whole enemy turn on a 60 x 60 map with 100 units (the search, the pick,
+// the path, the attack resolution; no picture is drawn and every wait passes on the virtual
+// clock), and idle ticks on the headless backend with the whole map view drawn, as the game
+// draws it.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
 #include "core/CommonEx.h"
+#include "core/Messages.h"
+#include "core/PrjUtils.h"
+#include "testkit/Files.h"
 #include "presentation/ZQGraphicBM.h"
-#include "script/EventerII.h"
 #include "testkit/HeadlessApp.h"
+#include "testkit/battle/RecordingHost.h"
 
 namespace {
 
@@ -19,7 +33,8 @@ using kiro::TKirobanto;
 
 struct Env {
   explicit Env(int32_t w, int32_t h) : back(TBitmapX::CreateSize(640, 480, 0x203040)), battle(1) {
-    kiro::EventInfo.BackBuffer = back.get();
+    host.screen = back.get();
+    battle.Host = &host;
     TKirobanto& b = battle;
     b.MapWidth = w;
     b.MapHeight = h;
@@ -65,8 +80,8 @@ struct Env {
       }
     }
   }
-  ~Env() { kiro::EventInfo.BackBuffer = nullptr; }
   kiro::testkit::HeadlessApp app;
+  kiro::testkit::RecordingHost host;
   std::unique_ptr<TBitmapX> back;
   TKirobanto battle;
 };
@@ -109,6 +124,150 @@ void ReachSearch64x64(benchmark::State& state) {
   }
 }
 BENCHMARK(ReachSearch64x64);
+
+// A 60 x 60 map whose costs are set as the stage loader sets them (the border blocked).
+void OpenMap(TKirobanto& b, int32_t w, int32_t h) {
+  b.MapWidth = w;
+  b.MapHeight = h;
+  b.AttrGrid.Resize(w + 2, h + 2);
+  b.UnitGrid.Resize(w + 2, h + 2, kiro::kNoUnit);
+  b.ObjectGrid.Resize(w + 2, h + 2, kiro::kNoObject);
+  b.CostGrid.Resize(w + 2, h + 2, kiro::kBlocked);
+  for (int32_t x = 1; x <= w; ++x)
+    for (int32_t y = 1; y <= h; ++y) b.CostGrid.Set(x, y, 1);
+  for (kiro::TBattleUnit& u : b.Units) u.UnitId = -1;
+}
+
+kiro::TBattleUnit& Put(TKirobanto& b, int32_t slot, int32_t classId, int32_t x, int32_t y) {
+  kiro::TBattleUnit& u = b.Units[static_cast<size_t>(slot)];
+  u.UnitId = slot;
+  u.ClassId = classId;
+  u.X = x;
+  u.Y = y;
+  u.Present = 1;
+  if (slot < kiro::kHeroCount) {
+    u.SetStats(kiro::HeroLevelTable[static_cast<size_t>(slot)][20]);
+    u.Kind = kiro::kKindHero;
+  } else {
+    u.SetStats(kiro::CharaTable[static_cast<size_t>(classId)].Stats);
+    u.Kind = kiro::kKindEnemy;
+  }
+  u.HP = u.MaxHP;
+  u.MP = u.MaxMP;
+  const kiro::TCharaTable& c = kiro::CharaTable[static_cast<size_t>(classId)];
+  for (size_t s = 0; s < kiro::kWeaponSlots; ++s) {
+    const uint8_t w = c.Weapons[2][s];
+    u.Uses[s] = w == kiro::kNoWeapon ? kiro::kNoUses : kiro::WeaponTable[w].UsesPerBattle;
+  }
+  u.HealUses = c.HealItem == kiro::kNoWeapon ? kiro::kNoUses : kiro::WeaponTable[c.HealItem].UsesPerBattle;
+  b.UnitGrid.Set(x, y, slot);
+  if (slot > b.LastUnit) b.LastUnit = slot;
+  return u;
+}
+
+// Walls in every other column, open at the bottom and the top by turns: the search must
+// follow one corridor of 99 cells and more.
+void ComputeMoveRangeSnake60(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  TKirobanto b(3);
+  OpenMap(b, 60, 60);
+  for (int32_t x = 2; x <= 60; x += 2) {
+    for (int32_t y = 1; y <= 60; ++y) {
+      const bool gap = (x / 2) % 2 == 1 ? y == 60 : y == 1;
+      if (!gap) {
+        b.AttrGrid.Set(x, y, 0x4000);
+        b.CostGrid.Set(x, y, kiro::kBlocked);
+      }
+    }
+  }
+  kiro::TBattleUnit& u = Put(b, 8, 8, 1, 1);
+  u.MP = 99;
+  for (auto _ : state) {
+    b.ComputeMoveRange(1, 1);
+    benchmark::DoNotOptimize(b.MoveGrid.Get(1, 60));
+  }
+}
+BENCHMARK(ComputeMoveRangeSnake60)->Unit(benchmark::kMillisecond);
+
+// Four heroes and 96 enemies; the acting enemy stands four cells from a hero, so it moves next
+// to it and attacks. Each turn starts from the same places.
+void EnemyTurn60x60(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  kiro::testkit::TempDir dir("bench");
+  std::filesystem::create_directories(dir.file("DATA"));
+  dir.write("DATA/SE.QDA", "x");
+  kiro::AppDir = dir.path() + "/";
+  kiro::testkit::RecordingHost host;
+  host.screen = nullptr;
+  TKirobanto b(3);
+  b.Host = &host;
+  b.MapView.reset();
+  b.ShortAnimations = true;
+  b.View = std::make_unique<kiro::TBattleView>(b);
+  b.Tick = 5;
+  OpenMap(b, 60, 60);
+  for (int32_t i = 0; i < 4; ++i) Put(b, i, i, 30 + i, 30);
+  int32_t slot = kiro::kFirstEnemy;
+  for (int32_t y = 2; y <= 59 && slot < kiro::kFirstEnemy + 96; y += 6)
+    for (int32_t x = 2; x <= 59 && slot < kiro::kFirstEnemy + 96; x += 6)
+      if (std::abs(x - 31) + std::abs(y - 30) > 8) {
+        Put(b, slot, 8 + slot % 6, x, y);
+        ++slot;
+      }
+  kiro::TBattleUnit& e = Put(b, slot, 8, 30, 34);
+  std::array<int32_t, 4> heroHP{};
+  for (int32_t i = 0; i < 4; ++i) heroHP[static_cast<size_t>(i)] = b.Units[static_cast<size_t>(i)].HP;
+  int64_t turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.UnitGrid.Set(e.X, e.Y, kiro::kNoUnit);
+    e.X = 30;
+    e.Y = 34;
+    e.MP = e.MaxMP;
+    e.HP = e.MaxHP;
+    e.Uses[0] = 50;
+    b.UnitGrid.Set(e.X, e.Y, slot);
+    for (int32_t i = 0; i < 4; ++i) {
+      kiro::TBattleUnit& h = b.Units[static_cast<size_t>(i)];
+      h.HP = heroHP[static_cast<size_t>(i)];
+      h.MP = h.MaxMP;
+    }
+    state.ResumeTiming();
+    b.RunEnemyTurn(slot);
+    ++turns;
+  }
+  kiro::AppDir.clear();
+  state.SetItemsProcessed(turns);
+}
+BENCHMARK(EnemyTurn60x60)->Unit(benchmark::kMillisecond);
+
+// Ticks at which nobody acts, on the 20 x 15 map of the redraws above: the whole view, the
+// panel and the turn strip drawn, the stage check, the music request, the idle step.
+void IdleTicksHeadless(benchmark::State& state) {
+  Env env(20, 15);
+  kiro::testkit::TempDir dir("bench");
+  std::filesystem::create_directories(dir.file("DATA/BGM"));
+  for (const char* n : {"EM03", "EM05"}) dir.write(std::string("DATA/BGM/") + n + ".dat", "x");
+  kiro::AppDir = dir.path() + "/";
+  TKirobanto& b = env.battle;
+  b.BattleNo = 3;
+  b.Tick = 1;
+  b.Boss = 20;
+  b.Units[20].Barrier = 100;
+  b.PlayerTimeLine.fill(kiro::kNoUnit);
+  b.EnemyTimeLine.fill(kiro::kNoUnit);
+  for (int32_t i = 0; i < 4; ++i) b.Units[static_cast<size_t>(i)].HP = 100;
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    b.BattleStep();
+    env.app.app().processMessages();  // the next tick's message, dropped
+    if (b.Tick == 0) b.Tick = 1;
+    ++ticks;
+  }
+  kiro::AppDir.clear();
+  state.SetItemsProcessed(ticks);
+}
+BENCHMARK(IdleTicksHeadless);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The file routines as the game uses them: the stage loader's byte-at-a-time reads through the
-// shared stream, and a save slot written field by field.
+// shared stream, and a save slot written as a replace of the save file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/CommonEx.h"
+#include "core/PrjUtils.h"
+#include "core/SaveFile.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -44,29 +46,23 @@ void SharedStreamByteReads100K(benchmark::State& state) {
 }
 BENCHMARK(SharedStreamByteReads100K)->Unit(benchmark::kMillisecond);
 
-// One story slot: the kind, the date, the step, the three variable blocks and the scene
-// record, each its own open-seek-write-close, into a file that already holds all 34 slots.
-void SaveSlotFieldWrites(benchmark::State& state) {
+// One story slot saved as the game saves it: the slot's image (header and scene record) made,
+// then the file replaced whole (read, written beside, flushed, renamed, folder flushed), into a
+// file that already holds all 34 slots.
+void SaveSlotReplace(benchmark::State& state) {
   Folder dir;
-  const std::string name = dir.path.string() + "\\SEQUENCE.DAR";
-  const int32_t base = 33 * 200000;
-  kiro::WriteIntAt(name, 0, base + 199996);
-  std::vector<uint8_t> block(16384, 7);
-  struct Field {
-    int32_t offset, size;
-  };
-  std::vector<Field> fields = {{4, 4},     {8, 4},     {12, 4},    {16, 4},    {20, 4},    {24, 4},
-                               {28, 4},    {32, 16384}, {16416, 4096}, {20512, 516}, {21028, 4}, {21032, 4},
-                               {21036, 32}, {21068, 20}, {21088, 4}, {21092, 20}};
-  for (int i = 0; i < 8; ++i) fields.push_back({21112 + 20 * i, 20});
-  fields.insert(fields.end(), {{21272, 32}, {21304, 4}, {21308, 4}, {21312, 4}, {21316, 4}});
-  state.counters["fields"] = static_cast<double>(fields.size() + 1);
+  kiro::AppDir = dir.path.string() + "/";
+  std::vector<uint8_t> full(34 * 200000, 7);
+  kiro::ReplaceFileAt(kiro::SequenceFileName(), full.data(), static_cast<int32_t>(full.size()), 0);
   for (auto _ : state) {
-    kiro::WriteIntAt(name, 1, base);
-    for (const Field& f : fields) kiro::WriteFileAt(name, block.data(), f.size, base + f.offset);
+    std::vector<uint8_t> image;
+    kiro::PutSlotHeader(image, kiro::skStory, 10);
+    image.resize(21320, 0);
+    kiro::WriteSaveSlot(33, image);
   }
+  kiro::AppDir.clear();
 }
-BENCHMARK(SaveSlotFieldWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveSlotReplace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

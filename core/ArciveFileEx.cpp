@@ -31,6 +31,8 @@ TNAF::TNAF(const std::string& fileName) {
   if (!FileExistsNotDir(fileName)) return;
   fileName_ = fileName;
   int64_t fileSize = FileSizeOf(fileName);
+  // Until the directory has passed its checks, the file is a damaged archive.
+  damaged_ = true;
   if (ReadFileAt(fileName, header_, kHeaderSize, 0) != kHeaderSize) {
     std::memset(header_, 0, sizeof header_);
     return;  // shorter than its header: nothing here can be an archive
@@ -40,6 +42,7 @@ TNAF::TNAF(const std::string& fileName) {
   if (count < 0 || count > kMaxEntries) return;
   // Only whole entries that the file holds; anything past them would read as empty entries.
   int64_t present = std::max<int64_t>(0, (fileSize - kHeaderSize) / kEntrySize);
+  damaged_ = count > present;
   count = static_cast<int32_t>(std::min<int64_t>(count, present));
   opened_ = true;
 
@@ -62,6 +65,7 @@ TNAF::TNAF(const std::string& fileName) {
     sizes_.push_back(size);
     bool inside = offset >= 0 && size >= 0 && static_cast<int64_t>(offset) + size <= fileSize;
     inFile_.push_back(inside ? 1 : 0);
+    if (!inside) damaged_ = true;
     // Later entries overwrite earlier ones of the same name: the later one is found.
     if (inside) index_[AsciiUpperCase(names_.back())] = i;
   }

@@ -37,6 +37,9 @@ class TNAF {
   TNAF& operator=(const TNAF&) = delete;
 
   bool Opened() const { return opened_; }
+  // The file is there but its directory fails the checks above: shorter than its header, a
+  // wrong magic, a count the file cannot hold, or an entry whose data lies outside the file.
+  bool Damaged() const { return damaged_; }
   // Entries of the directory (the header's count, cut to what the file holds); 0 when closed.
   int32_t Count() const { return static_cast<int32_t>(names_.size()); }
   const std::string& FileName() const { return fileName_; }
@@ -75,6 +78,7 @@ class TNAF {
   bool readAt(void* buffer, int32_t count, int32_t offset) const;
 
   bool opened_ = false;
+  bool damaged_ = false;
   uint8_t header_[kHeaderSize] = {};
   std::string fileName_;
   std::vector<std::string> names_;

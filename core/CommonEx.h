@@ -114,6 +114,17 @@ int32_t ReadFileAt(const std::string& name, void* buffer, int32_t size, int32_t 
 int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset);
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset);
 
+// The files the game keeps (options, saves) are never written in place: the file's bytes with
+// [offset, offset + size) replaced (grown as WriteFileAt would, a gap reading as zeros) go to a
+// new file beside it, which is flushed and renamed over it, so that after a crash or a power
+// cut the file holds the old bytes or the new ones. A file that cannot be made or written (a
+// read-only folder, a full disk) raises EFCreateError or EFWriteError and the old file stays
+// as it was. A negative offset or size writes nothing.
+void ReplaceFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset);
+
+// A file named in a message: the path the system knows it by, as game text.
+std::string ShownFileName(const std::string& name);
+
 }  // namespace kiro
 
 // ---------------------------------------------------------------------------------------------
@@ -132,6 +143,10 @@ class EFCreateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 class EFOpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EFWriteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -31,6 +31,7 @@ std::array<std::string, kStringVarCount> initialStrings() {
 
 const JpText kFile("ファイル");
 const JpText kNotFound("が見つかりません。\r");
+const JpText kDamaged("が壊れています。\r");
 const JpText kChanged("\r以前は正常に動いていた場合、フォルダの内容が書き換わっている可能性があります。");
 const JpText kStop("\r\r一旦中断しますので、確かめてみてください。");
 
@@ -112,6 +113,58 @@ std::string MissingFileMessage(const std::string& relName) {
   return kFile.str() + "\"" + relName + "\"" + kNotFound.str() + kChanged.str() + kStop.str();
 }
 
+namespace {
+
+int gExitStatus = 0;
+
+// The last `count` components of a path shown with '/' separators.
+std::string lastComponents(const std::string& shown, size_t count) {
+  size_t at = shown.size();
+  for (size_t seen = 0; seen < count && at > 0; ++seen) {
+    const size_t slash = shown.rfind('/', at - 1);
+    if (slash == std::string::npos) return shown;
+    at = slash;
+  }
+  return at < shown.size() && shown[at] == '/' ? shown.substr(at + 1) : shown;
+}
+
+// Components of a game path, '\\' or '/' apart; a '\\' that ends a double-byte character is
+// none.
+size_t componentCount(const std::string& gamePath) {
+  size_t n = 1;
+  for (size_t i = 0; i < gamePath.size(); ++i) {
+    const auto b = static_cast<uint8_t>(gamePath[i]);
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+      ++i;
+      continue;
+    }
+    if ((b == '\\' || b == '/') && i + 1 < gamePath.size()) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void EndProgramWithError() {
+  gExitStatus = 1;
+  Application::instance().terminate();
+}
+
+int ProgramExitStatus() { return gExitStatus; }
+
+void ResetProgramExitStatus() { gExitStatus = 0; }
+
+std::string DamagedFileMessage(const std::string& relName) {
+  // The file is there: it is named as the disk spells it, from the game's folder on.
+  const std::string shown = lastComponents(ShownFileName(AppDir + relName), componentCount(relName));
+  return kFile.str() + "\"" + shown + "\"" + kDamaged.str() + kChanged.str() + kStop.str();
+}
+
+void ReportDamagedDataFile(const std::string& relName) {
+  Application::instance().showMessage(DamagedFileMessage(relName));
+  EndProgramWithError();
+}
+
 void ResolveDataFile(const std::string& relName, std::string& fullName) {
   fullName.clear();
   std::string path = AppDir + relName;
@@ -119,9 +172,8 @@ void ResolveDataFile(const std::string& relName, std::string& fullName) {
     fullName = path;
     return;
   }
-  Application& app = Application::instance();
-  app.showMessage(MissingFileMessage(relName));
-  app.terminate();
+  Application::instance().showMessage(MissingFileMessage(relName));
+  EndProgramWithError();
 }
 
 TNAF* FindArchive(const std::string& name) {

@@ -52,8 +52,8 @@ extern const std::array<std::string, kBattleCount> WinConditions;
 extern const std::array<std::string, kBattleCount> LoseConditions;
 extern const std::array<std::string, kBattleCount> PrestagePictures;
 
-// AppDir + relName when that is a file; otherwise shows the missing-file message, asks the
-// application to end at the next turn of its message loop, and gives "".
+// AppDir + relName when that is a file; otherwise shows the missing-file message, ends the
+// program with an error (EndProgramWithError) and gives "".
 void ResolveDataFile(const std::string& relName, std::string& fullName);
 
 // The save slots' file beside the program: AppDir + "SEQUENCE.DAR" (the shell's story slots and
@@ -61,6 +61,19 @@ void ResolveDataFile(const std::string& relName, std::string& fullName);
 std::string SequenceFileName();
 // The missing-file message for relName (CP932).
 std::string MissingFileMessage(const std::string& relName);
+// The same for a data file that is there but damaged: "DATA\BasicCG.NAF" named as the disk
+// spells it ("DATA/BasicCG.NAF").
+std::string DamagedFileMessage(const std::string& relName);
+// Shows the damaged-file message and ends the program with an error, as a missing file does.
+void ReportDamagedDataFile(const std::string& relName);
+
+// After an error that keeps the game from running (a missing or damaged data file, the font,
+// the display): the application ends at the next turn of its message loop and the process
+// ends with a non-zero status.
+void EndProgramWithError();
+// 1 once EndProgramWithError has run, else 0; the service unit's start sets it back to 0.
+int ProgramExitStatus();
+void ResetProgramExitStatus();
 // The first archive holding `name`, in the game's search order; null when none does.
 TNAF* FindArchive(const std::string& name);
 

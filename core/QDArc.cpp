@@ -52,7 +52,8 @@ bool hasNul(const TQDAEntry& e) { return std::memchr(e.ID, 0, sizeof e.ID) != nu
 class FileAtStream : public TStream {
  public:
   explicit FileAtStream(const std::string& name) : name_(name) {
-    if (!FileExistsNotDir(name)) throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(ENOENT));
+    if (!FileExistsNotDir(name))
+      throw EFOpenError("Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(ENOENT));
     size_ = static_cast<int32_t>(std::clamp<int64_t>(FileSizeOf(name), 0, INT32_MAX));
   }
   int32_t Read(void* buffer, int32_t count) override {
@@ -302,6 +303,33 @@ void ReadQDAEntryInfo(const std::string& archiveFile, int32_t index, TQDAEntry& 
   decodeEntry(readAt(s, static_cast<int32_t>(at), kQDAEntrySize).data(), e);
   if (!hasNul(e)) corrupt();
   entry = e;
+}
+
+bool QDADirectoryIntact(const std::string& archiveFile) {
+  try {
+    FileAtStream s(archiveFile);
+    const int64_t fileSize = s.Size();
+    if (fileSize < kQDAHeaderSize) return false;
+    TQDAHeader header;
+    decodeHeader(readAt(s, 0, kQDAHeaderSize).data(), header);
+    if (!IsQDAHeader(header) || header.Count < 0 ||
+        kQDAHeaderSize + int64_t{header.Count} * kQDAEntrySize > fileSize)
+      return false;
+    const std::vector<uint8_t> dir = readAt(s, kQDAHeaderSize, header.Count * kQDAEntrySize);
+    for (int32_t i = 0; i < header.Count; ++i) {
+      TQDAEntry e;
+      decodeEntry(dir.data() + static_cast<size_t>(i) * kQDAEntrySize, e);
+      if (!hasNul(e)) return false;
+      if (e.Offset == 0) continue;
+      const int64_t stored = header.Compressed == 1 ? e.PackedSize : e.UnpackedSize;
+      if (e.Offset < 0 || e.UnpackedSize < 0 || e.UnpackedSize > kQDAMaxEntrySize || stored < 0 ||
+          e.Offset + stored > fileSize)
+        return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace kiro

@@ -87,4 +87,9 @@ void ReadQDAHeader(const std::string& archiveFile, TQDAHeader& header);
 // A missing or unreadable file raises EFOpenError.
 void ReadQDAEntryInfo(const std::string& archiveFile, int32_t index, TQDAEntry& entry);
 
+// Whether the archive's header and directory pass the reader's checks: the magic, a count whose
+// directory lies inside the file, an ID that ends within its 256 bytes in every entry, and the
+// data of every entry that holds some inside the file. False for a missing or unreadable file.
+bool QDADirectoryIntact(const std::string& archiveFile);
+
 }  // namespace kiro

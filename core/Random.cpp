@@ -10,7 +10,10 @@ namespace kiro {
 
 namespace detail {
 uint64_t RandomState = 0x9E3779B97F4A7C15ULL;
-}
+RandomTap* ActiveRandomTap = nullptr;
+}  // namespace detail
+
+void SetRandomTap(RandomTap* tap) { detail::ActiveRandomTap = tap; }
 
 namespace {
 

@@ -87,6 +87,73 @@ std::vector<uint8_t> Melody(uint32_t seed, double seconds) {
   return Stereo16(left, right);
 }
 
+// Noise through a one-pole low-pass filter, its cut-off sliding and its level falling, added from
+// the start.
+void Noise(std::vector<float>& s, double seconds, double fromCut, double toCut, double level, uint32_t seed) {
+  const size_t n = static_cast<size_t>(seconds * kEffectRate);
+  Lcg g{seed};
+  double y = 0;
+  if (s.size() < n) s.resize(n, 0.0f);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    const double cut = fromCut + (toCut - fromCut) * t;
+    const double k = 1.0 - std::exp(-2 * kPi * cut / kEffectRate);
+    const double white = static_cast<double>(g.next() % 65536) / 32768.0 - 1.0;
+    y += k * (white - y);
+    s[i] += static_cast<float>(level * y * (1.0 - t) * std::min(1.0, static_cast<double>(i) / 32.0));
+  }
+}
+
+// A tone whose pitch slides, decaying, added from `at` seconds.
+void Slide(std::vector<float>& s, double at, double seconds, double from, double to, double level) {
+  const size_t start = static_cast<size_t>(at * kEffectRate), n = static_cast<size_t>(seconds * kEffectRate);
+  if (s.size() < start + n) s.resize(start + n, 0.0f);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    phase += 2 * kPi * (from + (to - from) * t) / kEffectRate;
+    s[start + i] += static_cast<float>(level * std::sin(phase) * (1.0 - t));
+  }
+}
+
+// The battle's effects: the explosion of a fallen unit, the level-up fanfare, the heal chime
+// and the sounds of the attack cut-ins.
+bool BattleEffect(const std::string& name, std::vector<float>& s) {
+  if (name == "Bom05") {
+    Noise(s, 0.7, 2500, 150, 0.9, 5);
+    Slide(s, 0, 0.4, 90, 40, 0.5);
+  } else if (name == "Decide1") {
+    s.assign(static_cast<size_t>(0.7 * kEffectRate), 0.0f);
+    const int32_t notes[4] = {3, 7, 10, 15};
+    for (size_t k = 0; k < 4; ++k)
+      AddNote(s, k * kEffectRate / 10, s.size() - k * kEffectRate / 10, NoteHz(notes[k] + 12), 0.25, kEffectRate);
+  } else if (name == "STATUS1") {
+    s.assign(static_cast<size_t>(0.5 * kEffectRate), 0.0f);
+    AddNote(s, 0, s.size(), NoteHz(27), 0.3, kEffectRate);
+    AddNote(s, kEffectRate / 12, s.size() - kEffectRate / 12, NoteHz(31), 0.3, kEffectRate);
+    AddNote(s, kEffectRate / 6, s.size() - kEffectRate / 6, NoteHz(34), 0.3, kEffectRate);
+  } else if (name == "BtlSwing") {
+    Noise(s, 0.22, 600, 4000, 0.6, 11);
+  } else if (name == "BtlHit") {
+    Slide(s, 0, 0.12, 180, 60, 0.8);
+    Noise(s, 0.15, 3000, 400, 0.6, 12);
+  } else if (name == "BtlShot") {
+    Slide(s, 0, 0.25, 1800, 300, 0.5);
+  } else if (name == "BtlBlast") {
+    Noise(s, 0.5, 3500, 200, 0.9, 13);
+    Slide(s, 0, 0.3, 120, 45, 0.5);
+  } else if (name == "BtlMiss") {
+    Noise(s, 0.3, 300, 2500, 0.4, 14);
+  } else if (name == "BtlFinish") {
+    Slide(s, 0, 0.35, 2400, 200, 0.4);
+    Noise(s, 1.0, 5000, 100, 0.9, 15);
+    Slide(s, 0.3, 0.7, 70, 35, 0.6);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildMusic(int32_t number) {
@@ -119,7 +186,7 @@ std::vector<uint8_t> BuildEffect(const std::string& name) {
     s.assign(static_cast<size_t>(0.9 * kEffectRate), 0.0f);
     AddNote(s, 0, s.size(), NoteHz(15), 0.4, kEffectRate);
     AddNote(s, kEffectRate / 5, s.size() - kEffectRate / 5, NoteHz(10), 0.4, kEffectRate);
-  } else {
+  } else if (!BattleEffect(name, s)) {
     return {};
   }
   return Mono16Wav(s);

@@ -22,11 +22,13 @@
 #include <memory>
 #include <string>
 
+#include "core/SaveFile.h"
 #include "platform/Platform.h"
 #include "platform/Types.h"
 
 namespace kiro {
 
+class TBattleHost;
 class TBitmapX;
 class TDDSD;
 class TDDSDCtrl;
@@ -49,19 +51,16 @@ int32_t OptionWord(int32_t offset);
 void SetOptionWord(int32_t offset, int32_t value);
 // The file name of the block: AppDir + "BASIC.DAR".
 std::string OptionsFileName();
+// The block written to its file in one replace (the bytes behind the block stay as they were).
+// False, after a message box that says why, when the file cannot be written; it is then as it
+// was.
+bool WriteOptionsFile(Application& app);
 
 // The slot chosen in the last load or save menu, -1 when that menu was cancelled.
 extern int32_t LastSlot;
 
 // ---------------------------------------------------------------------------------------------
-// The save slots: "SEQUENCE.DAR" beside the program, 34 slots of 200000 bytes at slot x 200000,
-// little-endian words at fixed offsets. Every slot starts with the common header (kind, date,
-// story step, ScriptVars, StoryVars, PartyStatus); the kind's own block follows it.
-
-constexpr int32_t kSaveSlotCount = 34;
-constexpr int32_t kSaveSlotSize = 200000;
-constexpr int32_t kSlotHeaderSize = 21028;  // where a kind's block starts
-enum : int32_t { skEmpty = 0, skStory = 1, skBattle = 2 };
+// The save slots of "SEQUENCE.DAR" (layout and common header: core/SaveFile.h).
 // False outside 0..33; otherwise whether the slot's kind reads non-zero (a kind that cannot be
 // read, the file missing or ending before it, is 0).
 bool SlotHasData(int32_t slot);
@@ -207,6 +206,8 @@ class TKIRBForm : public WindowHandler {
   std::unique_ptr<TBitmapX> BackBuffer;
   std::unique_ptr<TDoEvent> Event;
   TKirobanto* Battle = nullptr;
+  // What a battle reaches of this window (battle.cpp); made for the first battle.
+  std::unique_ptr<TBattleHost> BattleHost;
   std::unique_ptr<TDDSDCtrl> Sound;
   std::unique_ptr<MoviePlayer> Movie;
   int32_t Step = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "sound/ddsd.h"
 
 namespace kiro {
@@ -23,7 +24,7 @@ class TDDSDWav {
   TDDSDWav(const TDDSDWav&) = delete;
   TDDSDWav& operator=(const TDDSDWav&) = delete;
 
-  // False for an index above 6 or a missing archive; a missing entry raises EDDSD.
+  // False for an index above 6 or a missing archive; an entry that cannot be read raises EDDSD.
   bool LoadSlot(int32_t Index, const std::string& ID, const std::string& ArchiveFile);
   bool FreeSlot(int32_t Index);
   void FreeAll();
@@ -44,6 +45,8 @@ class TDDSDCtrl {
   // Where a canonical WAVE file keeps its data size and its samples.
   static constexpr int32_t kDataSizeOffset = 40;
   static constexpr int32_t kSampleOffset = 44;
+  // The longest a stop waits for its channel to report stopped.
+  static constexpr int32_t kStopWaitMs = 1000;
 
   // The main window passes (the window, its component, true, "", 44100, true, 16, 88200): a
   // stream buffer of half a second of 44.1 kHz 16-bit stereo in each half.
@@ -61,6 +64,8 @@ class TDDSDCtrl {
   void ResetVolumes();
   void SetChannelPan(int32_t Channel, int32_t Pan);
   void ResetPans();
+  // An effect that cannot be read or decoded is reported once (ReportSoundFailure) and the
+  // channel stays silent; True whenever the control has a component.
   bool PlayWave(int32_t Channel, const std::string& ArchiveFile, const std::string& ID, bool Loop, int32_t Volume,
                 int32_t Pan);
   void FreeChannelWave(int32_t Channel);
@@ -85,7 +90,7 @@ class TDDSDCtrl {
   std::vector<uint8_t> TransferBuffer;
   std::atomic<bool> StreamOpen{false};
   std::string CurrentName;
-  int FileHandle = -1;
+  File FileHandle;
   int32_t LoopStart = kSampleOffset;
   int32_t EndPos = kSampleOffset;
   std::unique_ptr<TDDSDWaveData> StreamWave;
@@ -110,6 +115,17 @@ class TDDSDCtrl {
   uint64_t trackSerial_ = 0;
 };
 
+// A sound that cannot be played (an effect archive or entry that cannot be read or decoded, a
+// music file that exists but cannot be opened) is said once per run in a message box and then
+// passed over in silence: the game goes on without it. `key` names what counts as the same
+// failure: the archive when its directory is damaged, else the archive and the entry.
+void ReportSoundFailure(const std::string& key, const std::string& messageCp932);
+// Forgets what was said (tests).
+void ForgetSoundFailures();
+// The key of an effect's failure: the archive alone when its directory fails the reader's
+// checks (one message for the whole archive), else the archive and the entry.
+std::string EffectFailureKey(const std::string& archiveFile, const std::string& id);
+
 // The last file name given to PlayBGM, also while music is off (the settings menu resumes it).
 extern std::string CurrentBGMName;
 
@@ -117,6 +133,8 @@ extern std::string CurrentBGMName;
 bool PlayUISound(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, const std::string& ID, bool Loop, bool Force);
 bool PlaySE(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, int32_t Channel, const std::string& ID, bool Loop,
             bool Force);
+// An index outside the archive's directory, or a directory that cannot be read, is reported once
+// and plays nothing.
 bool PlaySEByIndex(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, int32_t Channel, int32_t Index, bool Loop,
                    bool Force);
 bool PlayBGM(TDDSDCtrl* Ctrl, const std::string& FileName, bool Loop);

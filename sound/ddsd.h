@@ -213,6 +213,9 @@ class TDDSDGenWave {
   std::unique_ptr<TDDSDNotifyThread> Thread;
   TDDSDNotifyEvent OnNotify;
   TDDSDChannel* Channel = nullptr;  // the channel a stream buffer was attached to
+  // Why the wave holds no sound although the device is ready (its WAVE data could not be
+  // read); empty otherwise.
+  std::string Failure;
 
  protected:
   TDDSDGenWave() = default;

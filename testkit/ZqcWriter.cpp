@@ -12,15 +12,20 @@ void Append32(std::vector<uint8_t>& out, int32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
+// Records are built in buffers sized for the worst case and cut to length: the demo data set
+// writes some hundreds of megapixels through here, also in the sanitizer build.
 std::vector<uint8_t> DeltaRecord(const uint8_t* row, const uint8_t* below, size_t n) {
   const size_t maskBytes = (n + 7) / 8;
-  std::vector<uint8_t> rec(1 + maskBytes, 0);
+  std::vector<uint8_t> rec(1 + maskBytes + n, 0);
   rec[0] = 2;
+  uint8_t* mask = rec.data() + 1;
+  uint8_t* o = mask + maskBytes;
   for (size_t i = 0; i < n; ++i)
     if (row[i] != below[i]) {
-      rec[1 + i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-      rec.push_back(row[i]);
+      mask[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      *o++ = row[i];
     }
+  rec.resize(static_cast<size_t>(o - rec.data()));
   return rec;
 }
 
@@ -40,17 +45,19 @@ void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
 }
 
 std::vector<uint8_t> EncodeTokens(const uint8_t* values, size_t count, size_t step, int minRun) {
-  std::vector<uint8_t> out;
-  std::vector<uint8_t> literal;
+  // At worst every value is a run token of two bytes, or literals with a two-byte token per 255.
+  std::vector<uint8_t> out(2 * count + 2 * (count / 255 + 2) + 2);
+  uint8_t* o = out.data();
+  // The literals waiting for their token: the values from litStart on, litLen of them.
+  size_t litStart = 0, litLen = 0;
   auto flush = [&] {
-    for (size_t i = 0; i < literal.size(); i += 255) {
-      const size_t n = std::min<size_t>(255, literal.size() - i);
-      out.push_back(0);
-      out.push_back(static_cast<uint8_t>(n));
-      out.insert(out.end(), literal.begin() + static_cast<ptrdiff_t>(i),
-                 literal.begin() + static_cast<ptrdiff_t>(i + n));
+    for (size_t i = 0; i < litLen; i += 255) {
+      const size_t n = std::min<size_t>(255, litLen - i);
+      *o++ = 0;
+      *o++ = static_cast<uint8_t>(n);
+      for (size_t k = 0; k < n; ++k) *o++ = values[(litStart + i + k) * step];
     }
-    literal.clear();
+    litLen = 0;
   };
   size_t i = 0;
   while (i < count) {
@@ -59,16 +66,18 @@ std::vector<uint8_t> EncodeTokens(const uint8_t* values, size_t count, size_t st
     while (i + run < count && run < 255 && values[(i + run) * step] == v) ++run;
     if (static_cast<int>(run) >= minRun) {
       flush();
-      out.push_back(static_cast<uint8_t>(run));
-      out.push_back(v);
+      *o++ = static_cast<uint8_t>(run);
+      *o++ = v;
     } else {
-      for (size_t k = 0; k < run; ++k) literal.push_back(v);
+      if (litLen == 0) litStart = i;
+      litLen += run;
     }
     i += run;
   }
   flush();
-  out.push_back(0);
-  out.push_back(0);
+  *o++ = 0;
+  *o++ = 0;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -5,7 +5,6 @@
 #include "core/CommonEx.h"
 #include "platform/Platform.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 
 namespace kiro {
 
@@ -19,10 +18,6 @@ constexpr TColor kCursorTint = 0xFFFF00;
 constexpr uint8_t kCursorAlpha = 64;
 // Reach map values up to this are lit in the focus view.
 constexpr uint16_t kFocusLit = 127;
-
-void RepaintWindow() {
-  if (EventInfo.Form) EventInfo.Form->Repaint();
-}
 
 TPoint CellPos(const TKirobanto& b, int32_t x, int32_t y) {
   return {(x - b.ScrollX) * kCellSize, (y - b.ScrollY) * kCellSize};
@@ -56,7 +51,7 @@ uint16_t ReachWord(const TKirobanto& b, int32_t x, int32_t y) {
 
 void TKirobanto::FinishMapView() {
   DrawMiniMap();
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (screen && MapView) {
     screen->BlitCopy(0, 0, RectLTWH(kCellSize, kCellSize, kViewColumns * kCellSize, kViewRows * kCellSize), *MapView);
   }
@@ -73,7 +68,11 @@ void TKirobanto::DrawMap(int32_t frameMs, bool dimOthers, int32_t cx, int32_t cy
           const TPoint p = CellPos(*this, x, y);
           MapView->BlitCopy(p.X, p.Y, MapSquare(x, y), *MapPicture);
         }
-        DrawUnitTile(x, y, dimOthers && (x != cx || y != cy), false);
+        // Without a unit on the cell, what its tile draws again (its front object, the object
+        // of the cell above) lies keyed on the same pixels drawn the same way: only a unit in
+        // between makes it show.
+        const TBattleUnit* standing = Unit(UnitGrid.Get(x, y, kNoUnit));
+        if (standing && standing->Present) DrawUnitTile(x, y, dimOthers && (x != cx || y != cy), false);
         DrawMapObject(x, y, false, false);
       }
     }
@@ -166,11 +165,11 @@ void DrawMapAreaRange(int32_t index) {
     }
   }
   b->FinishMapView();
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = b->Screen();
   if (AreaRange.Panel && screen) {
     screen->BlitCopy(AreaRange.PanelPos.X, AreaRange.PanelPos.Y, AreaRange.Panel->BoundsRect(), *AreaRange.Panel);
   }
-  RepaintWindow();
+  b->RepaintWindow();
 }
 
 }  // namespace kiro

@@ -6,7 +6,6 @@
 
 #include "battle/Kirobanto.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 
 namespace kiro {
 
@@ -37,7 +36,6 @@ void Recolour(TBitmapX* font, TColor color) {
 
 }  // namespace
 
-TBitmapX* BattleScreen() { return EventInfo.BackBuffer; }
 
 uint8_t TKirobanto::PanelTerrainIndex(uint16_t attr) {
   const unsigned terrain = attr >> 8;
@@ -48,7 +46,7 @@ uint8_t TKirobanto::PanelTerrainIndex(uint16_t attr) {
 
 bool TKirobanto::DrawPanelNumber(int32_t x, int32_t y, int32_t digits, int32_t value, bool percent, bool dashes,
                                  int32_t spacing) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen || !Num911Alpha) return false;
   return DrawFontNumber(*screen, *Num911Alpha, x, y, digits, value, false, percent, 6, dashes, spacing, 0,
                         kPanelGlyphs);
@@ -75,7 +73,7 @@ void TKirobanto::DrawPanel() {
 }
 
 void TKirobanto::DrawPanelSlot(int32_t slot, bool empty, bool active, bool showUnit, int32_t x, int32_t y) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen || slot < 0 || slot > 5) return;
   const int32_t bx = PanelX[static_cast<size_t>(slot)];
   auto background = [&](const TBattleUnit& u) {
@@ -118,7 +116,7 @@ void TKirobanto::DrawPanelSlot(int32_t slot, bool empty, bool active, bool showU
 }
 
 void TKirobanto::DrawUnitValues(int32_t unit, int32_t x, int32_t y, bool levelLabel) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   const TBattleUnit* u = Unit(unit);
   if (!screen || !u) return;
   DrawPlain(*screen, x, y, u->Portrait.get());
@@ -166,7 +164,7 @@ void TKirobanto::DrawUnitValues(int32_t unit, int32_t x, int32_t y, bool levelLa
 void TKirobanto::DrawUnitBox(int32_t unit, int32_t x, int32_t y) { DrawUnitValues(unit, x, y, true); }
 
 void TKirobanto::DrawFaceByHP(int32_t x, int32_t y, int32_t unit) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   const TBattleUnit* u = Unit(unit);
   if (!screen || !u || u->SpriteSlot < 0 || u->SpriteSlot >= kSpriteCacheSize) return;
   const TBitmapX* sheet = SpriteCache[static_cast<size_t>(u->SpriteSlot)].Sheet.get();
@@ -178,7 +176,7 @@ void TKirobanto::DrawFaceByHP(int32_t x, int32_t y, int32_t unit) {
 }
 
 void TKirobanto::DrawTerrainBox(int32_t x, int32_t y, int32_t boxX, int32_t boxY) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen) return;
   DrawPlain(*screen, boxX, boxY, FocusPictures[kPlace].get());
   if (!Fits(int64_t{x} - 1) || !Fits(int64_t{y} - 1)) return;
@@ -186,7 +184,7 @@ void TKirobanto::DrawTerrainBox(int32_t x, int32_t y, int32_t boxX, int32_t boxY
 }
 
 void TKirobanto::DrawTerrainPart(int32_t cellX, int32_t cellY, int32_t x, int32_t y, bool dashes) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen) return;
   const uint8_t t = PanelTerrainIndex(AttrGrid.Get(cellX, cellY, 0));
   DrawPlain(*screen, x, y, PanelPictures[t].get());

@@ -7,7 +7,6 @@
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"
 #include "presentation/FontEx.h"
-#include "script/EventerII.h"
 
 namespace kiro {
 
@@ -19,7 +18,7 @@ constexpr TColor kTextColor = 0xFFFFFF;
 }  // namespace
 
 void TKirobanto::ShowBriefing() {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen) return;
   const bool known = BattleNo >= 1 && BattleNo <= kBattleCount;
   const size_t b = known ? static_cast<size_t>(BattleNo - 1) : 0;
@@ -44,7 +43,7 @@ void TKirobanto::ShowBriefing() {
                        nullptr);
   }
 
-  if (EventInfo.Form) EventInfo.Form->Repaint();
+  RepaintWindow();
   Wait(500, true);
   WaitRelease(true, true, true);
   WaitClick(false);

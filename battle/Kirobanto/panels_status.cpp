@@ -69,7 +69,7 @@ std::vector<TWeaponLine> WeaponLines(const TBattleUnit& u, int32_t unit, const T
 }
 
 void TKirobanto::DrawStatusWindow(int32_t x, int32_t y, int32_t unit, bool terrainPart, bool longForm) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   const TBattleUnit* u = Unit(unit);
   if (!screen || !u) return;
   // The numbers keep the colour the last unit box left in the font.

@@ -21,14 +21,14 @@ constexpr int32_t kTickMask = 0xFFFF;
 }  // namespace
 
 void TKirobanto::DrawTurnStrip() {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen) return;
   if (TrigBar && !TrigBar->Empty()) screen->BlitCopy(kStripX, 0, TrigBar->BoundsRect(), *TrigBar);
   for (int32_t i = 0; i < kRows; ++i) DrawTurnRow((Tick + i) & kTickMask, kFirstRowY + kMark * i);
 }
 
 void TKirobanto::DrawTurnRow(int32_t tick, int32_t y) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen || !TrigMark || tick < 0 || tick >= kTimeLineSize) return;
   // The time lines come from save data: a number that is no unit counts as nobody.
   auto acting = [&](uint8_t n) -> const TBattleUnit* {

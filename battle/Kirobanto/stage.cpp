@@ -219,8 +219,14 @@ bool TKirobanto::PlaceComposition(const TComposition& c, bool resume) {
     for (const TBattleUnit& u : Units)
       if (u.UnitId != -1 && u.Present && !onMap(u.X, u.Y)) return false;
   }
+  // A unit that starts absent is marked on its cell too, but never over a present unit that
+  // the file placed there first: that unit would vanish from the grid (no longer drawn,
+  // blocking nor targeted) while it stands on the map.
   const auto setUnitCell = [&](int32_t x, int32_t y, int32_t slot) {
-    if (onMap(x, y)) UnitGrid.Set(x, y, slot);
+    if (!onMap(x, y)) return;
+    const TBattleUnit* there = Unit(UnitGrid.Get(x, y, kNoUnit));
+    if (!Units[static_cast<size_t>(slot)].Present && there && there->Present) return;
+    UnitGrid.Set(x, y, slot);
   };
 
   for (const TStageEntry& e : c.Objects)

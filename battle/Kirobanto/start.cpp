@@ -6,7 +6,6 @@
 #include "core/Messages.h"
 #include "platform/Platform.h"
 #include "core/PrjUtils.h"
-#include "script/EventerII.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
@@ -34,8 +33,11 @@ bool TKirobanto::StartBattle(int32_t& step) {
       return false;
     }
     InitUnits();
-    // The facing of a placed unit is chosen by the facing piece; until it is in, every unit
-    // keeps facing 0 (down).
+    // Facings before the scheduler: both draw from the generator, in this order.
+    for (int32_t s = 0; s <= LastUnit && s < kUnitSlots; ++s) {
+      TBattleUnit& u = Units[static_cast<size_t>(s)];
+      if (u.UnitId != -1) u.Facing = ChooseFacing(u);
+    }
     for (int32_t s = 0; s <= LastUnit && s < kUnitSlots; ++s) {
       const TBattleUnit& u = Units[static_cast<size_t>(s)];
       if (u.UnitId != -1 && u.Present && s != kFirstAlly) ScheduleUnit(s);
@@ -52,8 +54,8 @@ bool TKirobanto::StartBattle(int32_t& step) {
   View = std::make_unique<TBattleView>(*this);
   View->EasyBattles = EasyBattles;
   View->ShortAnimations = ShortAnimations;
-  View->BackBuffer = EventInfo.BackBuffer;
-  View->Form = EventInfo.Form;
+  View->BackBuffer = Screen();
+  View->Form = Window();
   View->SoundCtrl = SoundCtrl;
   if (fresh) {
     PlayIntro();
@@ -61,7 +63,7 @@ bool TKirobanto::StartBattle(int32_t& step) {
   } else {
     Resumed = 1;
   }
-  if (EventInfo.Form) EventInfo.Form->post(UM_BATTLE_STEP, 0, 0);
+  PostToWindow(UM_BATTLE_STEP, 0, 0);
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include "core/PrjUtils.h"
 #include "core/Random.h"
 #include "platform/Platform.h"
-#include "script/EventerII.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
@@ -20,10 +19,6 @@ namespace {
 // Units 0..6 act on the player line, the rest on the enemy line.
 constexpr int32_t kLastPlayerLineUnit = 6;
 constexpr int32_t kBarrierPerFall = 50;
-
-void Repaint() {
-  if (EventInfo.Form) EventInfo.Form->Repaint();
-}
 
 }  // namespace
 
@@ -50,7 +45,9 @@ void TKirobanto::RemoveUnit(int32_t unit) {
   TBattleUnit* u = Unit(unit);
   if (!u) return;
   u->Present = 0;
-  UnitGrid.Set(u->X, u->Y, kNoUnit);
+  // Another unit may stand on the cell by now (one that walked onto a cell whose unit had
+  // left, or a join): only this unit's own mark goes.
+  if (UnitGrid.Get(u->X, u->Y, kNoUnit) == unit) UnitGrid.Set(u->X, u->Y, kNoUnit);
   const auto mark = static_cast<uint8_t>(unit);
   if (unit >= kFirstAlly + 2)
     std::replace(EnemyTimeLine.begin(), EnemyTimeLine.end(), mark, kNoUnit);
@@ -61,7 +58,7 @@ void TKirobanto::RemoveUnit(int32_t unit) {
 void TKirobanto::ExplodeUnit(int32_t unit, int32_t focusX, int32_t focusY) {
   const TBattleUnit* u = Unit(unit);
   if (!u) return;
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   const bool onView = OriginInRange() && u->X >= -kScrollLimit && u->X <= kScrollLimit && u->Y >= -kScrollLimit &&
                       u->Y <= kScrollLimit;
   const TRect r = onView ? TRect{(u->X - ScrollX) * kCellSize - 64, (u->Y - ScrollY) * kCellSize - 64, 0, 0}
@@ -83,18 +80,18 @@ void TKirobanto::ExplodeUnit(int32_t unit, int32_t focusX, int32_t focusY) {
     if (work && under) {
       work->BlitCopy(0, 0, TRect{0, 0, 64, 64}, *under);
       if (bomb) work->BlitAlphaFull(0, 0, TRect{(i % 5) * 64, (i / 5) * 64, (i % 5) * 64 + 64, (i / 5) * 64 + 64}, *bomb);
-      if (EventInfo.Form) EventInfo.Form->canvas().draw(window.Left, window.Top, work->GetCanvas().pixels());
+      if (Application* w = Window()) w->canvas().draw(window.Left, window.Top, work->GetCanvas().pixels());
     }
     WaitTimer(slot, true);
   }
-  Repaint();
+  RepaintWindow();
   if (unit >= kFirstEnemy) {
     if (TBattleUnit* boss = Unit(Boss)) boss->Barrier = std::max(0, boss->Barrier - kBarrierPerFall);
   }
 }
 
 void TKirobanto::FocusRing(int32_t viewX, int32_t viewY, TColor color) {
-  TBitmapX* screen = BattleScreen();
+  TBitmapX* screen = Screen();
   if (!screen || viewX < -kScrollLimit || viewX > kScrollLimit || viewY < -kScrollLimit || viewY > kScrollLimit)
     return;
   const int32_t px = (viewX - 1) * kCellSize;
@@ -103,12 +100,12 @@ void TKirobanto::FocusRing(int32_t viewX, int32_t viewY, TColor color) {
   for (int32_t n = 16; n >= 6; --n) {
     const int32_t slot = StartTimer(20);
     screen->FrameRect(TRect{px + 24 - n, py + 24 - n, px + 24 + n, py + 24 + n}, color, 2);
-    Repaint();
+    RepaintWindow();
     if (saved) screen->DrawBitmap(px - 1, py - 1, *saved, 0);
     WaitTimer(slot, true);
   }
   if (saved) screen->DrawBitmap(px - 1, py - 1, *saved, 0);
-  Repaint();
+  RepaintWindow();
 }
 
 }  // namespace kiro

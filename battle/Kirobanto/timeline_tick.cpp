@@ -9,7 +9,6 @@
 #include "core/Messages.h"
 #include "platform/Platform.h"
 #include "core/PrjUtils.h"
-#include "script/EventerII.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
@@ -21,18 +20,6 @@ constexpr int32_t kLastBossSearchSlot = 99;
 constexpr TColor kEnemyRing = 0xFF00FF;
 // The finisher cut-in plays for bosses of the battles before this one.
 constexpr int32_t kFirstBattleWithoutFinisher = 6;
-
-void Post(uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0) {
-  if (EventInfo.Form) EventInfo.Form->post(msg, wParam, lParam);
-}
-
-void Pump() {
-  if (EventInfo.Form) EventInfo.Form->processMessages();
-}
-
-void HandOver(const char* routine, int32_t unit) {
-  std::fprintf(stderr, "kirobanto: %s(%d): not built yet\n", routine, unit);
-}
 
 // Music files by number, counted from 1 as BGMTable is.
 void PlayMusic(TDDSDCtrl* ctrl, int32_t number) {
@@ -114,7 +101,7 @@ bool TKirobanto::SkipIdleTick() {
   if (PlayerTimeLine[t] != kNoUnit || EnemyTimeLine[t] != kNoUnit) return false;
   DrawMap(0, false, 0, 0, true, true);
   AdvanceTick();
-  Post(UM_BATTLE_STEP, 0, 0);
+  PostToWindow(UM_BATTLE_STEP, 0, 0);
   return true;
 }
 
@@ -127,7 +114,7 @@ bool TKirobanto::BossDefeated() {
     Wait(200, true);
     if (View) View->RunAttack(0, Boss, kBossFinisher, false, true);
   }
-  Post(UM_ADVANCE_STORY, 1, 256);
+  PostToWindow(UM_ADVANCE_STORY, 1, 256);
   return true;
 }
 
@@ -142,14 +129,14 @@ void TKirobanto::BattleStep() {
     ScrollToPoint(h.Cell(), 0);
     ExplodeUnit(hero, h.X, h.Y);
     PlayMusic(SoundCtrl, kDefeatMusic);
-    Post(UM_GAME_OVER, BattleNo, 0);
+    PostToWindow(UM_GAME_OVER, BattleNo, 0);
     return;
   }
   UpdateBossBarrier();
   SelectBattleMusic();
-  Pump();
+  PumpWindow();
   if (StageEvent(-1, -1)) {
-    Post(UM_ADVANCE_STORY, 1, 256);
+    PostToWindow(UM_ADVANCE_STORY, 1, 256);
     return;
   }
   StopSound(SoundCtrl, 255);
@@ -168,50 +155,41 @@ void TKirobanto::BattleStep() {
       RunEnemyTurn(e);
       if (CheckDefeat(hero)) {
         PlayMusic(SoundCtrl, kDefeatMusic);
-        Post(UM_GAME_OVER, BattleNo, 0);
+        PostToWindow(UM_GAME_OVER, BattleNo, 0);
         return;
       }
     }
   }
   Resumed = 0;
-  Pump();
+  PumpWindow();
   const int32_t p = PlayerTimeLine[t];
   TBattleUnit* u = p != kNoUnit ? Unit(p) : nullptr;
   if (u && u->Present) {
     PlayerActing = 1;
     ScrollToPoint(u->Cell(), 10);
     u->MP = u->MaxMP;
-    const int32_t r = RunPlayerTurn();
+    const int32_t r = PlayerTurn ? PlayerTurn(*this, p) : RunPlayerTurn();
     if (r == 1 || r == 2) {
       StopBGM(SoundCtrl);
-      const int32_t slot = LastSlot ? *LastSlot : -1;
+      const int32_t slot = Host ? Host->LastSlot() : -1;
       if (r == 1)
-        Post(UM_BATTLE_RELOAD, slot, slot);
+        PostToWindow(UM_BATTLE_RELOAD, slot, slot);
       else
-        Post(UM_BATTLE_QUIT, 0, 0);
+        PostToWindow(UM_BATTLE_QUIT, 0, 0);
       return;
     }
   }
   if (BossDefeated()) return;
   AdvanceTick();
-  Post(UM_BATTLE_STEP, 0, 0);
+  PostToWindow(UM_BATTLE_STEP, 0, 0);
 }
 
-// The enemy's turn, the player's turn and the stage events are pieces of their own; until
-// they are in, the tick hands them on here and goes on as if nothing had happened.
-void TKirobanto::RunEnemyTurn(int32_t unit) { HandOver("TKirobanto.RunEnemyTurn", unit); }
-
+// The player's turn is a piece of its own; until it is in, the tick hands it on here and goes
+// on as if the unit had ended its turn.
 int32_t TKirobanto::RunPlayerTurn() {
   const int32_t unit = Tick >= 0 && Tick < kTimeLineSize ? PlayerTimeLine[static_cast<size_t>(Tick)] : kNoUnit;
-  HandOver("TKirobanto.RunPlayerTurn", unit);
+  std::fprintf(stderr, "kirobanto: TKirobanto.RunPlayerTurn(%d): not built yet\n", unit);
   return 0;
-}
-
-bool TKirobanto::StageEvent(int32_t x, int32_t y) {
-  (void)x;
-  (void)y;
-  std::fprintf(stderr, "kirobanto: TKirobanto.StageEvent: not built yet\n");
-  return false;
 }
 
 }  // namespace kiro

@@ -1,14 +1,14 @@
 // Files read and written in small pieces at an offset; every call opens, transfers and closes.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/CommonEx.h"
 #include "core/CommonEx/fileio.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace kiro {
 
@@ -16,100 +16,76 @@ namespace fileio {
 
 uint64_t writeCount = 0;
 
-bool isFile(const std::string& host, int64_t* size) {
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (size) *size = static_cast<int64_t>(st.st_size);
-  return true;
-}
-
-int64_t readAt(int fd, void* buffer, int64_t size, int64_t offset) {
-  int64_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(size - done),
-                      static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
-int64_t writeAt(int fd, const void* buffer, int64_t size, int64_t offset) {
-  int64_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(size - done),
-                       static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
 void openFailed(const std::string& name, int err) {
-  throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(err));
+  throw EFOpenError("Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(err));
 }
 
 void createFailed(const std::string& name, int err) {
-  throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err));
+  throw EFCreateError("Cannot create file \"" + ShownFileName(name) + "\". " + std::strerror(err));
+}
+
+void writeFailed(const std::string& name, int err) {
+  throw EFWriteError("Cannot write file \"" + ShownFileName(name) + "\". " + std::strerror(err));
 }
 
 }  // namespace fileio
 
 namespace {
 
-// The read-only attribute of Windows is the owner's write permission here.
-bool makeWritableHost(const std::string& host) {
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_mode & S_IWUSR) return true;
-  if (chmod(host.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-  return stat(host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+// Text for the user: CP932 where it can be, a '?' for each character it cannot hold.
+std::string Utf8ForMessage(const std::string& utf8) {
+  std::string out;
+  if (Utf8ToCp932(utf8, out)) return out;
+  out.clear();
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    std::string piece;
+    if (i + len <= utf8.size() && Utf8ToCp932(std::string_view(utf8).substr(i, len), piece))
+      out += piece;
+    else
+      out += '?';
+    i += len;
+  }
+  return out;
 }
 
 }  // namespace
 
+std::string ShownFileName(const std::string& name) { return Utf8ForMessage(RealPath(ResolvePath(name))); }
+
 // The name is taken literally: no wildcard of a script-supplied name matches anything.
-bool FileExistsNotDir(const std::string& name) { return fileio::isFile(ResolvePath(name)); }
+bool FileExistsNotDir(const std::string& name) { return IsRegularFile(ResolvePath(name)); }
 
-int64_t FileSizeOf(const std::string& name) {
-  int64_t size = -1;
-  return fileio::isFile(ResolvePath(name), &size) ? size : -1;
-}
+int64_t FileSizeOf(const std::string& name) { return RegularFileSize(ResolvePath(name)); }
 
-bool MakeWritable(const std::string& name) { return makeWritableHost(ResolvePath(name)); }
+bool MakeWritable(const std::string& name) { return MakeOwnerWritable(ResolvePath(name)); }
 
 int32_t ReadFileAt(const std::string& name, void* buffer, int32_t size, int32_t offset) {
   if (offset < 0 || size <= 0 || !buffer) return 0;
   const std::string host = ResolvePath(name);
-  if (!fileio::isFile(host)) return 0;
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fileio::openFailed(name, errno);
-  int64_t n = fileio::readAt(fd, buffer, size, offset);
-  close(fd);
-  return static_cast<int32_t>(n);
+  if (!IsRegularFile(host)) return 0;
+  File f;
+  if (!f.open(host, File::Mode::Read)) fileio::openFailed(name, f.error());
+  return static_cast<int32_t>(f.readAt(buffer, size, offset));
 }
 
 int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset) {
   // Checked before anything happens on disk: a negative offset creates no file either.
   if (offset < 0 || size < 0 || (size > 0 && !buffer)) return 0;
   const std::string host = ResolvePath(name);
-  int fd;
-  if (fileio::isFile(host)) {
-    if (!makeWritableHost(host)) return 0;
-    fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fileio::openFailed(name, errno);
-  } else {
-    // No O_TRUNC: should the file appear meanwhile, its bytes stay.
-    fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) fileio::createFailed(name, errno);
+  File f;
+  if (IsRegularFile(host)) {
+    if (!MakeOwnerWritable(host)) return 0;
+    if (!f.open(host, File::Mode::ReadWrite)) fileio::openFailed(name, f.error());
+  } else if (!f.create(host)) {
+    // No truncation: should the file appear meanwhile, its bytes stay.
+    fileio::createFailed(name, f.error());
   }
   ++fileio::writeCount;
   // Writing past the end leaves a gap that reads as zeros.
-  int64_t n = fileio::writeAt(fd, buffer, size, offset);
-  close(fd);
-  return static_cast<int32_t>(n);
+  return static_cast<int32_t>(f.writeAt(buffer, size, offset));
 }
 
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset) {
@@ -117,6 +93,32 @@ int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset) {
   const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
                         static_cast<uint8_t>(u >> 24)};
   return WriteFileAt(name, b, 4, offset);
+}
+
+void ReplaceFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset) {
+  if (offset < 0 || size < 0 || (size > 0 && !buffer)) return;
+  const std::string host = ResolvePath(name);
+  std::vector<uint8_t> bytes;
+  int64_t oldSize = 0;
+  if (IsRegularFile(host, &oldSize)) {
+    // A read-only file is made writable first, as for a write in place.
+    if (!MakeOwnerWritable(host)) fileio::createFailed(name, EACCES);
+    File old;
+    if (!old.open(host, File::Mode::Read)) fileio::openFailed(name, old.error());
+    bytes.resize(static_cast<size_t>(oldSize));
+    if (old.readAt(bytes.data(), oldSize, 0) != oldSize) fileio::openFailed(name, old.error() ? old.error() : EIO);
+  }
+  // The old bytes with the range replaced; a gap before it reads as zeros.
+  const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(size);
+  if (bytes.size() < end) bytes.resize(end, 0);
+  if (size > 0) std::memcpy(bytes.data() + offset, buffer, static_cast<size_t>(size));
+  ++fileio::writeCount;
+  const ReplaceResult r = ReplaceFile(host, bytes.data(), bytes.size());
+  if (r.ok) return;
+  if (r.created)
+    fileio::writeFailed(name, r.error);
+  else
+    fileio::createFailed(name, r.error);
 }
 
 }  // namespace kiro

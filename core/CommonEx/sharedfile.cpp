@@ -1,16 +1,15 @@
 // The one long-lived file stream. Reads go through a buffer, so the stage loader's byte-at-a-
 // time reads cost a copy each, not a system call.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CommonEx.h"
 #include "core/CommonEx/fileio.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace kiro {
@@ -20,8 +19,7 @@ class SharedStream {
  public:
   static constexpr int64_t kBuffer = 64 * 1024;
 
-  explicit SharedStream(int fd) : fd_(fd), buf_(static_cast<size_t>(kBuffer)) {}
-  ~SharedStream() { close(fd_); }
+  explicit SharedStream(File file) : file_(std::move(file)), buf_(static_cast<size_t>(kBuffer)) {}
   SharedStream(const SharedStream&) = delete;
   SharedStream& operator=(const SharedStream&) = delete;
 
@@ -46,13 +44,13 @@ class SharedStream {
       }
       if (want - done >= kBuffer) {
         // Large reads skip the buffer.
-        int64_t n = fileio::readAt(fd_, out + done, want - done, pos_);
+        int64_t n = file_.readAt(out + done, want - done, pos_);
         done += n;
         pos_ += n;
         break;
       }
       bufStart_ = pos_;
-      bufLen_ = fileio::readAt(fd_, buf_.data(), kBuffer, pos_);
+      bufLen_ = file_.readAt(buf_.data(), kBuffer, pos_);
       if (bufLen_ <= 0) {
         bufLen_ = 0;
         break;
@@ -62,7 +60,7 @@ class SharedStream {
   }
 
  private:
-  int fd_;
+  File file_;
   std::vector<uint8_t> buf_;
   int64_t bufStart_ = 0;
   int64_t bufLen_ = 0;
@@ -77,21 +75,20 @@ std::unique_ptr<SharedStream> Shared;
 int32_t OpenSharedFile(const std::string& name, uint32_t mode) {
   if (Shared) return -1;
   const std::string host = ResolvePath(name);
-  if (fileio::isFile(host)) {
-    int access = O_RDONLY;
+  File f;
+  if (IsRegularFile(host)) {
+    File::Mode access = File::Mode::Read;
     switch (mode & 3) {
-      case fmOpenWrite: access = O_WRONLY; break;
-      case fmOpenReadWrite: access = O_RDWR; break;
+      case fmOpenWrite: access = File::Mode::Write; break;
+      case fmOpenReadWrite: access = File::Mode::ReadWrite; break;
       default: break;
     }
-    int fd = open(host.c_str(), access | O_CLOEXEC);
-    if (fd < 0) fileio::openFailed(name, errno);
-    Shared = std::make_unique<SharedStream>(fd);
+    if (!f.open(host, access)) fileio::openFailed(name, f.error());
+    Shared = std::make_unique<SharedStream>(std::move(f));
     return 1;
   }
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fileio::createFailed(name, errno);
-  Shared = std::make_unique<SharedStream>(fd);
+  if (!f.create(host)) fileio::createFailed(name, f.error());
+  Shared = std::make_unique<SharedStream>(std::move(f));
   return 0;
 }
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "core/Resources.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -22,11 +21,8 @@ namespace {
 // The program's folder with a trailing backslash, as game text. The program runs in that
 // folder, so when its name is not expressible in CP932 the relative ".\" names it as well.
 std::string programFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".\\";
-  std::string host(buf, static_cast<size_t>(n));
-  host.erase(host.find_last_of('/') + 1);
+  const std::string host = ProgramFolder();
+  if (host.empty()) return ".\\";
   std::string cp932;
   if (!Utf8ToCp932(host, cp932)) return ".\\";
   for (char& c : cp932)
@@ -80,6 +76,7 @@ void LoadCursors() {
 }  // namespace
 
 void StartServiceUnit() {
+  ResetProgramExitStatus();
   LoadCursors();
   delete GameFlags;
   GameFlags = new TFlag(kGameFlagCount);

@@ -1,5 +1,7 @@
 #include "platform/movie/Decoder.h"
 
+#include "platform/Files.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -43,15 +46,17 @@ void quietLibraries() {
 
 // The file, read by us: FFmpeg sees only these bytes and can open nothing else.
 struct FileIo {
-  std::FILE* file = nullptr;
+  File file;
   int64_t size = -1;
+  int64_t pos = 0;
 };
 
 int readIo(void* opaque, uint8_t* buf, int size) {
   auto* io = static_cast<FileIo*>(opaque);
   if (size <= 0) return 0;
-  const size_t n = std::fread(buf, 1, static_cast<size_t>(size), io->file);
-  if (n == 0) return AVERROR_EOF;
+  const int64_t n = io->file.readAt(buf, size, io->pos);
+  if (n <= 0) return io->file.error() ? AVERROR(io->file.error()) : AVERROR_EOF;
+  io->pos += n;
   return static_cast<int>(n);
 }
 
@@ -59,10 +64,24 @@ int64_t seekIo(void* opaque, int64_t offset, int whence) {
   auto* io = static_cast<FileIo*>(opaque);
   if (whence & AVSEEK_SIZE) return io->size >= 0 ? io->size : AVERROR(ENOSYS);
   whence &= ~AVSEEK_FORCE;
-  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
-  if (fseeko(io->file, static_cast<off_t>(offset), whence) != 0) return AVERROR(errno ? errno : EIO);
-  return static_cast<int64_t>(ftello(io->file));
+  int64_t base = 0;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = io->pos; break;
+    case SEEK_END:
+      if (io->size < 0) return AVERROR(ENOSYS);
+      base = io->size;
+      break;
+    default: return AVERROR(EINVAL);
+  }
+  // A position before the start, or one whose sum would overflow, is no place in the file.
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return AVERROR(EINVAL);
+  io->pos = base + offset;
+  return io->pos;
 }
+
+// The MPEG program and elementary streams, and MPEG transport streams.
+constexpr const char* kMovieFormats = "mpeg,mpegvideo,mpegts";
 
 int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
@@ -133,7 +152,7 @@ struct MovieDecoder::State {
     avformat_close_input(&format);
     if (pb) av_freep(&pb->buffer);
     avio_context_free(&pb);
-    if (io.file) std::fclose(io.file);
+
   }
 
   int64_t toMs(int64_t ts, AVRational tb) const {
@@ -317,10 +336,10 @@ bool MovieDecoder::open(const std::string& hostPath) {
   s_.reset();
   quietLibraries();
   auto s = std::make_unique<State>();
-  s->io.file = std::fopen(hostPath.c_str(), "rb");
-  if (!s->io.file) return false;
-  if (fseeko(s->io.file, 0, SEEK_END) == 0) s->io.size = static_cast<int64_t>(ftello(s->io.file));
-  if (fseeko(s->io.file, 0, SEEK_SET) != 0) return false;
+  // Only a regular file: opening a pipe would wait for a writer.
+  if (!IsRegularFile(hostPath) || !s->io.file.open(hostPath, File::Mode::Read) || !s->io.file.isRegular())
+    return false;
+  s->io.size = s->io.file.size();
 
   constexpr int kIoBuffer = 32768;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
@@ -334,6 +353,9 @@ bool MovieDecoder::open(const std::string& hostPath) {
   if (!s->format) return false;
   s->format->pb = s->pb;
   s->format->io_open = refuseOpen;
+  // The game's movies are MPEG streams: the other formats' readers never see these bytes.
+  s->format->format_whitelist = av_strdup(kMovieFormats);
+  if (!s->format->format_whitelist) return false;
   // On failure the context is freed and the pointer cleared; our I/O stays ours to free.
   if (avformat_open_input(&s->format, hostPath.c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(s->format, nullptr) < 0) return false;

@@ -26,7 +26,8 @@ class MovieDecoder {
 
   // A host path. False when the file cannot be read or holds neither a video nor a sound
   // stream that can be decoded; the file's first video stream and first sound stream are used.
-  // The file may name no other file: a format that would open more than this one fails.
+  // The file may name no other file: a format that would open more than this one fails. Only
+  // MPEG streams are read (program, elementary and transport streams).
   bool open(const std::string& hostPath);
   bool hasVideo() const;
   bool hasAudio() const;

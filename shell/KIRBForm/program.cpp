@@ -2,6 +2,7 @@
 // the window's destruction.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "core/ArciveFileEx.h"
@@ -54,6 +55,16 @@ void SetOptionWord(int32_t offset, int32_t value) {
 
 std::string OptionsFileName() { return AppDir + "BASIC.DAR"; }
 
+bool WriteOptionsFile(Application& app) {
+  try {
+    ReplaceFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0);
+    return true;
+  } catch (const std::exception& e) {
+    app.showMessage(e.what());
+    return false;
+  }
+}
+
 void StartShellUnit() {
   Randomize();
   for (const ArchiveSlot& a : kArchives) {
@@ -61,6 +72,12 @@ void StartShellUnit() {
     ResolveDataFile(a.path, file);
     delete *a.slot;
     *a.slot = new TNAF(file);
+    // A damaged archive is said by its name, then taken for a missing one.
+    if ((*a.slot)->Damaged()) {
+      ReportDamagedDataFile(a.path);
+      delete *a.slot;
+      *a.slot = new TNAF("");
+    }
   }
 }
 
@@ -116,7 +133,7 @@ int RunProgramEntry(Application& app) {
     app.setIdleHandler(nullptr);
     app.setHandler(nullptr);
   }
-  return 0;
+  return ProgramExitStatus();
 }
 
 int RunProgram(Application& app) {

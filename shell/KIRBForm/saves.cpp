@@ -2,6 +2,7 @@
 // battle slot and loading one back. Every field sits at a fixed offset of its slot; the file
 // has no magic, version or checksum, so everything read from it is checked before it is used.
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/Cp932.h"
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
+#include "core/SaveFile.h"
 #include "presentation/FontEx.h"
 #include "presentation/MenuUtility.h"
 #include "presentation/ZQGraphicBM.h"
@@ -28,11 +30,7 @@ namespace {
 const JpText kEpisodeMark("話");
 const char* const kNoDatum = "---------No Datum---------";
 
-// Offsets from a slot's start. The common header:
-constexpr int32_t kKindAt = 0, kDateAt = 4, kStepAt = 28, kScriptVarsAt = 32, kStoryVarsAt = 16416,
-                  kPartyStatusAt = 20512;
-constexpr int32_t kDateFields = 6;  // year, month, day, hour, minute, second
-// The story block:
+// Offsets from a slot's start: the story block behind the common header.
 constexpr int32_t kReadMarkAt = 21028, kStandCountAt = 21032, kStandListAt = 21036, kEventNameAt = 21068,
                   kResumePointAt = 21088, kBackgroundAt = 21092, kStandNamesAt = 21112, kStandParamsAt = 21272,
                   kBGMNumberAt = 21304, kBGMLoopAt = 21308, kWindowVisibleAt = 21312, kNameTagAt = 21316,
@@ -44,71 +42,25 @@ constexpr int32_t kNameChars = kNameField - 1;
 constexpr int32_t kNameTagBytes = 4;
 constexpr int32_t kResultHoldMs = 1000;
 
-static_assert(kPartyStatusAt + kPartyStatusSize == kSlotHeaderSize);
-static_assert(kScriptVarsAt + 4 * kScriptVarCount == kStoryVarsAt);
-static_assert(kStoryVarsAt + 4 * kStoryVarCount == kPartyStatusAt);
+static_assert(kReadMarkAt == kSlotHeaderSize);
 static_assert(kStandNamesAt + 8 * kNameField == kStandParamsAt);
 static_assert(kStoryEnd <= kSaveSlotSize);
 
-bool ValidSlot(int64_t slot) { return slot >= 0 && slot < kSaveSlotCount; }
-int32_t SlotBase(int32_t slot) { return slot * kSaveSlotSize; }
-
-void PutInt(uint8_t* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-// Bytes of one slot read in one go. Whatever lies past the end of the file reads as zero, and
-// a word that the file does not hold in full counts as 0.
-class SlotBytes {
- public:
-  SlotBytes(int32_t slot, int32_t size) : bytes_(static_cast<size_t>(size), 0) {
-    got_ = std::max(0, ReadFileAt(SequenceFileName(), bytes_.data(), size, SlotBase(slot)));
-  }
-  int32_t Int(int32_t offset) const {
-    if (offset < 0 || offset > got_ - 4) return 0;
-    const uint8_t* p = bytes_.data() + offset;
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-  }
-  void Ints(int32_t offset, int32_t* out, int32_t count) const {
-    for (int32_t i = 0; i < count; ++i) out[i] = Int(offset + 4 * i);
-  }
-  const uint8_t* At(int32_t offset) const { return bytes_.data() + offset; }
-  // A name field: at most 19 characters, whatever its length byte claims.
-  std::string Name(int32_t offset) const {
-    const uint8_t* p = At(offset);
-    const int32_t n = std::min<int32_t>(p[0], kNameChars);
-    return std::string(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(n));
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int32_t got_ = 0;
-};
-
-int32_t SlotKind(int32_t slot) { return SlotBytes(slot, 4).Int(kKindAt); }
-
 // The label and whether the slot holds anything, from one read of its first words.
 std::string LabelOf(int32_t slot, int32_t* kindOut) {
-  const SlotBytes h(slot, kScriptVarsAt);
-  const int32_t kind = h.Int(kKindAt);
+  const SlotImage h(slot, slotheader::ScriptVars);
+  const int32_t kind = h.Int(slotheader::Kind);
   if (kindOut) *kindOut = kind;
   if (kind == skEmpty) return kNoDatum;
-  int32_t d[kDateFields];
-  h.Ints(kDateAt, d, kDateFields);
+  int32_t d[slotheader::kDateFields];
+  h.Ints(slotheader::Date, d, slotheader::kDateFields);
   // Steps past the table (the ending, or a damaged slot) show its nearest episode.
-  const int32_t step = std::clamp<int32_t>(h.Int(kStepAt), 0, static_cast<int32_t>(EpisodeOfStep.size()) - 1);
+  const int32_t step =
+      std::clamp<int32_t>(h.Int(slotheader::Step), 0, static_cast<int32_t>(EpisodeOfStep.size()) - 1);
   char text[128];
   std::snprintf(text, sizeof text, "%s-%2.2d/%2.2d/%2.2d %2d:%2.2d:%2.2d=%d", kind == skStory ? "ADV" : "SLG",
                 d[0] % 1000, d[1], d[2], d[3], d[4], d[5], EpisodeOfStep[static_cast<size_t>(step)]);
   return text + kEpisodeMark.str();
-}
-
-void WriteInts(const std::string& file, const int32_t* v, int32_t count, int32_t offset) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
-  for (int32_t i = 0; i < count; ++i) PutInt(bytes.data() + 4 * i, v[i]);
-  WriteFileAt(file, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
 }
 
 // A name as a slot holds it: the length byte (19 at most, the characters that fit) and the
@@ -135,58 +87,63 @@ std::vector<int32_t> StoredStands(const std::vector<int32_t>& list) {
   return kept;
 }
 
-// The common header of both kinds: the kind first (this makes the file when it is missing),
-// then the date from one snapshot, the step and the three game-state blocks.
-void WriteSlotHeader(int32_t slot, int32_t kind, int32_t step) {
-  const std::string file = SequenceFileName();
-  const int32_t base = SlotBase(slot);
-  TakeSnapshot();
-  const int32_t date[kDateFields] = {SnapshotYear(), SnapshotMonth(),  SnapshotDay(),
-                                     SnapshotHour(), SnapshotMinute(), SnapshotSecond()};
-  WriteIntAt(file, kind, base + kKindAt);
-  for (int32_t i = 0; i < kDateFields; ++i) WriteIntAt(file, date[i], base + kDateAt + 4 * i);
-  WriteIntAt(file, step, base + kStepAt);
-  WriteInts(file, ScriptVars, kScriptVarCount, base + kScriptVarsAt);
-  WriteInts(file, StoryVars, kStoryVarCount, base + kStoryVarsAt);
-  WriteFileAt(file, PartyStatus, kPartyStatusSize, base + kPartyStatusAt);
+void PutInts(std::vector<uint8_t>& image, int32_t offset, const int32_t* v, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) PutSlotInt(image, offset + 4 * i, v[i]);
 }
 
-// The scene record's part of a story slot, field by field.
-void WriteStoryBlock(int32_t slot, const TDoEventInfo& in) {
-  const std::string file = SequenceFileName();
-  const int32_t base = SlotBase(slot);
-  WriteIntAt(file, in.ReadMark, base + kReadMarkAt);
+void PutBytes(std::vector<uint8_t>& image, int32_t offset, const uint8_t* p, size_t n) {
+  std::copy_n(p, n, image.begin() + offset);
+}
+
+// The scene record's part of a story slot, behind the header.
+void PutStoryBlock(std::vector<uint8_t>& image, const TDoEventInfo& in) {
+  image.resize(kStoryEnd, 0);
+  PutSlotInt(image, kReadMarkAt, in.ReadMark);
   const std::vector<int32_t> stands = StoredStands(in.StandList);
-  WriteIntAt(file, static_cast<int32_t>(stands.size()), base + kStandCountAt);
+  PutSlotInt(image, kStandCountAt, static_cast<int32_t>(stands.size()));
   int32_t list[kStoredStands];
   std::fill(std::begin(list), std::end(list), -1);
   std::copy(stands.begin(), stands.end(), list);
-  WriteInts(file, list, kStoredStands, base + kStandListAt);
-  WriteFileAt(file, NameField(in.EventName).data(), kNameField, base + kEventNameAt);
-  WriteIntAt(file, in.ResumePoint, base + kResumePointAt);
-  WriteFileAt(file, NameField(in.BackgroundName).data(), kNameField, base + kBackgroundAt);
-  std::array<uint8_t, 8 * kNameField> names{};
+  PutInts(image, kStandListAt, list, kStoredStands);
+  PutBytes(image, kEventNameAt, NameField(in.EventName).data(), kNameField);
+  PutSlotInt(image, kResumePointAt, in.ResumePoint);
+  PutBytes(image, kBackgroundAt, NameField(in.BackgroundName).data(), kNameField);
   for (size_t i = 0; i < in.StandNames.size(); ++i)
-    std::copy_n(NameField(in.StandNames[i]).begin(), kNameField, names.begin() + static_cast<std::ptrdiff_t>(i * kNameField));
-  WriteFileAt(file, names.data(), static_cast<int32_t>(names.size()), base + kStandNamesAt);
-  WriteInts(file, in.StandParams.data(), kStoredStands, base + kStandParamsAt);
-  WriteIntAt(file, in.BGMNumber, base + kBGMNumberAt);
-  WriteIntAt(file, in.BGMLoop, base + kBGMLoopAt);
-  WriteIntAt(file, in.WindowVisible, base + kWindowVisibleAt);
+    PutBytes(image, kStandNamesAt + static_cast<int32_t>(i) * kNameField, NameField(in.StandNames[i]).data(), kNameField);
+  PutInts(image, kStandParamsAt, in.StandParams.data(), kStoredStands);
+  PutSlotInt(image, kBGMNumberAt, in.BGMNumber);
+  PutSlotInt(image, kBGMLoopAt, in.BGMLoop);
+  PutSlotInt(image, kWindowVisibleAt, in.WindowVisible);
   // The speaker's tag: its length byte and first three characters; nothing reads it back.
   uint8_t tag[kNameTagBytes] = {in.NameTag.Length};
   for (int32_t i = 1; i < kNameTagBytes; ++i)
     tag[i] = i - 1 < in.NameTag.Length ? static_cast<uint8_t>(in.NameTag.Chars[i - 1]) : 0;
-  WriteFileAt(file, tag, kNameTagBytes, base + kNameTagAt);
+  PutBytes(image, kNameTagAt, tag, kNameTagBytes);
+}
+
+// The slot written in one go; a file that cannot be written is said so, and the game goes on
+// with the file as it was.
+bool WriteSlot(Application& app, int32_t slot, const std::vector<uint8_t>& image) {
+  try {
+    WriteSaveSlot(slot, image);
+    return true;
+  } catch (const std::exception& e) {
+    app.showMessage(e.what());
+    return false;
+  }
+}
+
+// A name field: at most 19 characters, whatever its length byte claims.
+std::string NameAt(const SlotImage& b, int32_t offset) {
+  const uint8_t* p = b.At(offset);
+  const int32_t n = std::min<int32_t>(p[0], kNameChars);
+  return std::string(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(n));
 }
 
 // A story slot back into the game state and the scene record; the name tag stays as it is.
 void ReadStorySlot(int32_t slot, int32_t& step, TDoEventInfo& in) {
-  const SlotBytes b(slot, kStoryEnd);
-  step = b.Int(kStepAt);
-  b.Ints(kScriptVarsAt, ScriptVars, kScriptVarCount);
-  b.Ints(kStoryVarsAt, StoryVars, kStoryVarCount);
-  std::copy_n(b.At(kPartyStatusAt), kPartyStatusSize, PartyStatus);
+  const SlotImage b(slot, kStoryEnd);
+  step = TakeSlotHeader(b);
   in.ReadMark = b.Int(kReadMarkAt);
   const int32_t count = std::clamp(b.Int(kStandCountAt), 0, kStoredStands);
   in.StandList.clear();
@@ -194,11 +151,11 @@ void ReadStorySlot(int32_t slot, int32_t& step, TDoEventInfo& in) {
     const int32_t s = b.Int(kStandListAt + 4 * i);
     if (s >= 0 && s < kStandSlots) in.StandList.push_back(s);
   }
-  in.EventName = b.Name(kEventNameAt);
+  in.EventName = NameAt(b, kEventNameAt);
   in.ResumePoint = b.Int(kResumePointAt);
-  in.BackgroundName = b.Name(kBackgroundAt);
+  in.BackgroundName = NameAt(b, kBackgroundAt);
   for (size_t i = 0; i < in.StandNames.size(); ++i)
-    in.StandNames[i] = b.Name(kStandNamesAt + static_cast<int32_t>(i) * kNameField);
+    in.StandNames[i] = NameAt(b, kStandNamesAt + static_cast<int32_t>(i) * kNameField);
   b.Ints(kStandParamsAt, in.StandParams.data(), kStoredStands);
   in.BGMNumber = b.Int(kBGMNumberAt);
   in.BGMLoop = b.Int(kBGMLoopAt);
@@ -221,12 +178,12 @@ void DrawSaveLabels(TBitmapX& back, TFONT24& font) {
 }  // namespace
 
 
-bool SlotHasData(int32_t slot) { return ValidSlot(slot) && SlotKind(slot) != skEmpty; }
+bool SlotHasData(int32_t slot) { return ValidSaveSlot(slot) && SlotKind(slot) != skEmpty; }
 
-std::string SlotLabel(int32_t slot) { return ValidSlot(slot) ? LabelOf(slot, nullptr) : std::string(kNoDatum); }
+std::string SlotLabel(int32_t slot) { return ValidSaveSlot(slot) ? LabelOf(slot, nullptr) : std::string(kNoDatum); }
 
 bool TKIRBForm::HasSaveData(int32_t slot) {
-  if (ValidSlot(slot)) return SlotHasData(slot);
+  if (ValidSaveSlot(slot)) return SlotHasData(slot);
   for (int32_t s = 0; s < kSaveSlotCount; ++s)
     if (SlotHasData(s)) return true;
   return false;
@@ -259,7 +216,7 @@ int32_t TKIRBForm::RunSaveMenu() {
     const std::unique_ptr<TBitmapX> copy = BackBuffer->CopyRegion(BackBuffer->BoundsRect());
     DrawMenuPicture(*BackBuffer, "SAVEMENU");
     result = RunSlotMenu(*BackBuffer, 0, 0, SaveMenu, *MainFont, App, -1);
-    if (ValidSlot(result)) {
+    if (ValidSaveSlot(result)) {
       // The choice stays on the screen a moment, the list drawn afresh without the highlight.
       DrawMenuPicture(*BackBuffer, "SAVEMENU");
       SaveMenu.Labels[result] = LabelOf(result, nullptr);
@@ -286,23 +243,27 @@ void TKIRBForm::ShowSaveMenuResult() {
 
 void TKIRBForm::UMSaveStory() {
   const int32_t slot = RunSaveMenu();
-  if (!ValidSlot(slot)) return;
-  WriteSlotHeader(slot, skStory, Step);
-  WriteStoryBlock(slot, EventInfo);
-  ShowSaveMenuResult();
+  if (!ValidSaveSlot(slot)) return;
+  std::vector<uint8_t> image;
+  PutSlotHeader(image, skStory, Step);
+  PutStoryBlock(image, EventInfo);
+  if (WriteSlot(App, slot, image)) ShowSaveMenuResult();
 }
 
 void TKIRBForm::UMSaveBattle() {
   // Only a running battle asks for this; without one there is nothing to put behind the header.
   if (!Battle) return;
   const int32_t slot = RunSaveMenu();
-  if (!ValidSlot(slot)) return;
-  WriteSlotHeader(slot, skBattle, Step);
-  WriteBattleSaveBlock(*Battle, slot);
+  if (!ValidSaveSlot(slot)) return;
+  // The header and the battle's block in one replace of the file.
+  std::vector<uint8_t> image;
+  PutSlotHeader(image, skBattle, Step);
+  Battle->PutSaveBlock(image);
+  WriteSlot(App, slot, image);
 }
 
 void TKIRBForm::UMLoadSlot(intptr_t wParam, intptr_t) {
-  if (!ValidSlot(wParam)) return;
+  if (!ValidSaveSlot(wParam)) return;
   const auto slot = static_cast<int32_t>(wParam);
   const int32_t kind = SlotKind(slot);
   Mode = gmIdle;

@@ -63,9 +63,11 @@ void TKIRBForm::FormCreate() {
   try {
     MainFont = new TFONT24("FONT", BasicCGArchive, "", "");
   } catch (const std::exception& e) {
-    // Without its font the game cannot show a line: it says why and closes again.
-    App.showMessage(e.what());
-    App.terminate();
+    // Without its font the game cannot show a line: it says why and closes again. Once an
+    // earlier error has said why the game ends (the font's archive missing or damaged), the
+    // font's own message would only repeat it.
+    if (!App.terminated()) App.showMessage(e.what());
+    EndProgramWithError();
   }
 
   OptionsBlock.fill(0);
@@ -106,20 +108,13 @@ void TKIRBForm::FormCreate() {
   FormResize();
 }
 
-namespace {
-
-// The options block to "BASIC.DAR", on every road out of the game. A file that cannot be
-// written raises: the error is shown and the game goes on.
-void WriteOptionsFile() { WriteFileAt(OptionsFileName(), OptionsBlock.data(), kOptionsBlockSize, 0); }
-
-}  // namespace
 
 void TKIRBForm::FormClose() {
   GameFlags->SetOn(gf::Quit);
   GameFlags->SetOff(gf::BandShown);
   if (Event) Event->RequestStop(erStopped);
-  // When the write fails the window stays open.
-  WriteOptionsFile();
+  // A file that cannot be written is said so, and the window stays open.
+  if (!WriteOptionsFile(App)) return;
   App.terminate();
 }
 
@@ -225,7 +220,7 @@ void TKIRBForm::WMSysKeyDown(uint8_t key, TShiftState shift) {
     Wait(1000, true);
     // The unlocks and settings survive Alt+F4 as they survive an ordinary close; when they
     // cannot be written the game goes on, so nothing is lost.
-    WriteOptionsFile();
+    if (!WriteOptionsFile(App)) return;
     if (EndProcess) EndProcess();
   } else if (key == vk::Return) {
     if (GameFlags->Get(gf::DisplayChanged))

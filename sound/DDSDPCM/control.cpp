@@ -1,12 +1,18 @@
 // The sound control: channels, volumes and pans, effects and their slots.
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 #include "core/CommonEx.h"
+#include "core/QDArc.h"
 #include "platform/Platform.h"
 #include "sound/DDSDPCM.h"
 
 namespace kiro {
+
+std::string EffectFailureKey(const std::string& archiveFile, const std::string& id) {
+  return QDADirectoryIntact(archiveFile) ? archiveFile + '\n' + id : archiveFile;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TDDSDWav
@@ -124,8 +130,20 @@ bool TDDSDCtrl::PlayWave(int32_t Channel, const std::string& ArchiveFile, const 
   if (!DDSD) return false;
   if (Channel < 0 || Channel > 6) return false;
   FreeChannelWave(Channel);
-  if (holder_->LoadSlot(Channel, ID, ArchiveFile)) {
-    TDDSDWaveData* w = holder_->GetSlot(Channel);
+  bool loaded = false;
+  try {
+    loaded = holder_->LoadSlot(Channel, ID, ArchiveFile);
+  } catch (const std::exception& e) {
+    ReportSoundFailure(EffectFailureKey(ArchiveFile, ID), e.what());
+  }
+  TDDSDWaveData* w = loaded ? holder_->GetSlot(Channel) : nullptr;
+  if (w && DDSD->Ready && !w->Buffer && !w->Failure.empty()) {
+    // The entry is there but holds no sound that can be played.
+    ReportSoundFailure(ArchiveFile + '\n' + ID, w->Failure);
+    holder_->FreeSlot(Channel);
+    w = nullptr;
+  }
+  if (w) {
     if (TDDSDChannel* c = ChannelOf(Channel)) {
       c->SetWaveData(w);
       Waves[static_cast<size_t>(Channel)] = w;
@@ -169,7 +187,8 @@ void TDDSDCtrl::FadeOut(int32_t Channel, int32_t Milliseconds) {
     }
     c->SetVolume(-10000);
     c->Stop();
-    while (c->GetStatus() != 0) WaitForMessages(Clock64() + 1);
+    // A stop takes effect when it returns; should a device not say so, a second is the end.
+    for (int32_t i = 0; c->GetStatus() != 0 && i < kStopWaitMs; ++i) Wait(1, true);
     c->SetVolume(remembered);
   }
   FreeChannelWave(Channel);

@@ -1,5 +1,8 @@
 // The game's sound calls, gated by the option flags: 4 music off, 5 interface sounds off,
 // 6 effects off.
+#include <exception>
+#include <string>
+
 #include "core/CommonEx.h"
 #include "core/QDArc.h"
 #include "sound/DDSDPCM.h"
@@ -37,9 +40,13 @@ bool PlaySEByIndex(TDDSDCtrl* Ctrl, const std::string& ArchiveFile, int32_t Chan
                    bool Force) {
   if (!Ctrl || !Ctrl->IsReady() || Channel < 0 || Channel > 6 || flagSet(gf::EffectsOff)) return false;
   if (!Force && !channelStopped(Ctrl, Channel)) return false;
-  // An index outside the directory raises EQDAError to the caller.
   TQDAEntry entry;
-  ReadQDAEntryInfo(ArchiveFile, Index, entry);
+  try {
+    ReadQDAEntryInfo(ArchiveFile, Index, entry);
+  } catch (const std::exception& e) {
+    ReportSoundFailure(EffectFailureKey(ArchiveFile, "#" + std::to_string(Index)), e.what());
+    return false;
+  }
   return PlaySE(Ctrl, ArchiveFile, Channel, entry.IdText(), Loop, Force);
 }
 

@@ -1,16 +1,13 @@
 // The music stream: a WAVE file read half a second at a time into the two halves of the ring
 // on channel 0. The refill runs on the notification thread; StreamOpen and Busy keep it and
 // the main thread apart: a refill either finishes before the file is closed or does not start.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "core/CommonEx.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "sound/DDSDPCM.h"
@@ -18,33 +15,24 @@
 namespace kiro {
 namespace {
 
-// Opened by the main thread through the path resolver; the refills only read by position.
-int openTrack(const std::string& name, int64_t& size) {
-  const std::string host = ResolvePath(name);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
+// Opened by the main thread through the path resolver; the refills only read by position. A
+// file that is not there plays nothing in silence; one that is there but cannot be played is
+// said once.
+bool openTrack(const std::string& name, File& track, int64_t& size) {
+  // No name: a missing file already said so where it was looked up.
+  if (name.empty()) return false;
+  if (!track.open(ResolvePath(name), File::Mode::Read)) {
+    if (track.error() != ENOENT && track.error() != ENOTDIR)
+      ReportSoundFailure(name, "Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(track.error()));
+    return false;
   }
-  size = st.st_size;
-  return fd;
-}
-
-int64_t readAt(int fd, void* buffer, int64_t count, int64_t offset) {
-  int64_t done = 0;
-  auto* p = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pread(fd, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
+  size = track.size();
+  if (!track.isRegular() || size < 0) {
+    track.close();
+    ReportSoundFailure(name, "Cannot open file \"" + ShownFileName(name) + "\". " + std::strerror(EISDIR));
+    return false;
   }
-  return done;
+  return true;
 }
 
 // A rest of a millisecond while the refill thread finishes (it posts nothing to wake us).
@@ -57,10 +45,7 @@ void pump() {
 
 }  // namespace
 
-void TDDSDCtrl::closeTrack() {
-  if (FileHandle >= 0) ::close(FileHandle);
-  FileHandle = -1;
-}
+void TDDSDCtrl::closeTrack() { FileHandle.close(); }
 
 void TDDSDCtrl::fillTransfer(uint32_t count) {
   uint8_t* dst = TransferBuffer.data();
@@ -75,7 +60,7 @@ void TDDSDCtrl::fillTransfer(uint32_t count) {
       break;
     }
     const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(rest, count - filled));
-    const int64_t got = readAt(FileHandle, dst + filled, want, filePos_);
+    const int64_t got = FileHandle.readAt(dst + filled, want, filePos_);
     filled += static_cast<uint32_t>(got);
     filePos_ += got;
     if (got < want) {
@@ -97,19 +82,17 @@ bool TDDSDCtrl::PlayStream(const std::string& FileName, bool PlayLooped, int32_t
   TDDSDChannel* c0 = ChannelOf(0);
   // The battle asks for its music every tick. An effect sounding on channel 0 in the music's
   // place counts as playing too: it is left to finish.
-  if (c0 && c0->GetStatus() != 0 && FileHandle >= 0 && FileName == CurrentName && PlayLooped == Loop) return false;
+  if (c0 && c0->GetStatus() != 0 && FileHandle.isOpen() && FileName == CurrentName && PlayLooped == Loop) return false;
   // A stop pumps messages, and a handler it runs may start a track of its own.
-  while (FileHandle >= 0)
+  while (FileHandle.isOpen())
     if (!StopStream()) break;
 
   CurrentName = FileName;
   int64_t size = 0;
-  const int fd = openTrack(FileName, size);
-  if (fd < 0) {
+  if (!openTrack(FileName, FileHandle, size)) {
     ReapChannels();
     return false;
   }
-  FileHandle = fd;
   ++trackSerial_;
   // An effect played on channel 0 took the stream's place there.
   if (c0) c0->SetWaveData(StreamWave.get());
@@ -119,7 +102,7 @@ bool TDDSDCtrl::PlayStream(const std::string& FileName, bool PlayLooped, int32_t
   // Canonical WAVE: the data size at 40, the samples from 44, played in the stream buffer's
   // format whatever the header says. The size counts only as far as the file goes, in frames.
   uint8_t field[4] = {};
-  readAt(FileHandle, field, 4, kDataSizeOffset);
+  FileHandle.readAt(field, 4, kDataSizeOffset);
   const uint32_t declared = uint32_t{field[0]} | uint32_t{field[1]} << 8 | uint32_t{field[2]} << 16 |
                             uint32_t{field[3]} << 24;
   int64_t data = std::min<int64_t>(declared, std::max<int64_t>(size - kSampleOffset, 0));
@@ -149,7 +132,7 @@ bool TDDSDCtrl::PlayStream(const std::string& FileName, bool PlayLooped, int32_t
 
 bool TDDSDCtrl::StopStream() {
   if (!DDSD || !UseStream) return false;
-  if (FileHandle < 0) {
+  if (!FileHandle.isOpen()) {
     StreamOpen = false;
     ReapChannels();
     return false;
@@ -158,12 +141,12 @@ bool TDDSDCtrl::StopStream() {
   StreamOpen = false;
   while (Busy) pump();
   // A handler run by the pump may have stopped this track or started another.
-  if (trackSerial_ != serial || FileHandle < 0) return true;
+  if (trackSerial_ != serial || !FileHandle.isOpen()) return true;
   TDDSDChannel* c0 = ChannelOf(0);
   if (c0 && c0->GetStatus() != 0) {
     c0->Stop();
-    while (c0->GetStatus() != 0) Wait(1, true);
-    if (trackSerial_ != serial || FileHandle < 0) return true;
+    for (int32_t i = 0; c0->GetStatus() != 0 && i < kStopWaitMs; ++i) Wait(1, true);
+    if (trackSerial_ != serial || !FileHandle.isOpen()) return true;
   }
   closeTrack();
   CurrentName.clear();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/QDArc.h"
 #include "sound/ddsd.h"
@@ -38,9 +39,9 @@ void TDDSDGenWave::InitFromArchive(TDDSD* dd, const std::string& ArchiveFile, co
   try {
     entry = LoadQDAEntry(ArchiveFile, ID);
   } catch (const std::exception&) {
-    throw EDDSD(archiveOpenFailed(ArchiveFile, ID));
+    throw EDDSD(archiveOpenFailed(ShownFileName(ArchiveFile), ID));
   }
-  if (!entry) throw EDDSD(archiveOpenFailed(ArchiveFile, ID));
+  if (!entry) throw EDDSD(archiveOpenFailed(ShownFileName(ArchiveFile), ID));
   InitWAVImage(dd, entry->Bytes(), ID, Is3D);
 }
 

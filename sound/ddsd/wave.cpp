@@ -148,13 +148,18 @@ void TDDSDGenWave::InitFromSource(TDDSD* dd, WaveSource& src, const std::string&
   int64_t offset = 0;
   uint32_t bytes = 0;
   TWaveFormatEx fmt;
-  switch (ParseWave(src, fmt, offset, bytes)) {
-    case WaveParse::NotFound: DDSDReport(Name + kNotFound.str()); return;
-    case WaveParse::NotWave: DDSDReport(Name + kNotWave.str()); return;
-    case WaveParse::NoFmt: DDSDReport(Name + kNoFmt.str()); return;
-    case WaveParse::BadFmt: DDSDReport(Name + kBadFmt.str()); return;
-    case WaveParse::NoData: DDSDReport(Name + kNoData.str()); return;
+  const WaveParse parsed = ParseWave(src, fmt, offset, bytes);
+  switch (parsed) {
+    case WaveParse::NotFound: Failure = Name + kNotFound.str(); break;
+    case WaveParse::NotWave: Failure = Name + kNotWave.str(); break;
+    case WaveParse::NoFmt: Failure = Name + kNoFmt.str(); break;
+    case WaveParse::BadFmt: Failure = Name + kBadFmt.str(); break;
+    case WaveParse::NoData: Failure = Name + kNoData.str(); break;
     case WaveParse::Ok: break;
+  }
+  if (parsed != WaveParse::Ok) {
+    DDSDReport(Failure);
+    return;
   }
   Format = fmt;
   const PcmFormat pf{fmt.nSamplesPerSec, fmt.nChannels, fmt.wBitsPerSample};

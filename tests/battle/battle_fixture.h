@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "testkit/Files.h"
 #include "testkit/HeadlessApp.h"
+#include "testkit/battle/RecordingHost.h"
 
 namespace kiro::battletest {
 
@@ -29,6 +30,7 @@ class BattleTest : public ::testing::Test {
     AppDir = dir.path() + "/";
     RandomSeed(1);
     battle = std::make_unique<TKirobanto>(1);
+    battle->Host = &host;
     battle->View = std::make_unique<TBattleView>(*battle);
     battle->MapWidth = kMapW;
     battle->MapHeight = kMapH;
@@ -64,6 +66,8 @@ class BattleTest : public ::testing::Test {
   }
 
   testkit::HeadlessApp h;
+  // The window the battle draws into and what it asks of it; its back buffer is the host's.
+  testkit::RecordingHost host;
   testkit::TempDir dir{"battle"};
   std::unique_ptr<TKirobanto> battle;
 

@@ -9,7 +9,6 @@
 #include "battle_fixture.h"
 #include "core/CommonEx.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 #include "testkit/ZqcWriter.h"
 
 namespace kiro::battletest {
@@ -60,8 +59,7 @@ class MapTest : public BattleTest {
   void SetUp() override {
     BattleTest::SetUp();
     back = TBitmapX::CreateSize(640, 480, kScreen);
-    EventInfo.BackBuffer = back.get();
-    EventInfo.Form = &h.app();
+    host.screen = back.get();
     log.battle = battle.get();
     h.setHandler(&log);
     TKirobanto& b = *battle;
@@ -89,8 +87,7 @@ class MapTest : public BattleTest {
   }
   void TearDown() override {
     h.setHandler(nullptr);
-    EventInfo.BackBuffer = nullptr;
-    EventInfo.Form = nullptr;
+    host.screen = nullptr;
     BattleTest::TearDown();
   }
 
@@ -481,7 +478,7 @@ TEST_F(MapTest, DataOutOfRangeDrawsNothingOutside) {
   battle->MiniMap.reset();
   battle->MapPicture.reset();
   battle->DrawMap(0, false, 0, 0, false, false);
-  EventInfo.BackBuffer = nullptr;
+  host.screen = nullptr;
   battle->DrawMap(0, false, 0, 0, false, true);
   SUCCEED();
 }

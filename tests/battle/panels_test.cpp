@@ -12,7 +12,6 @@
 #include "platform/Keys.h"
 #include "presentation/FontEx.h"
 #include "presentation/N2rGraphicUtil.h"
-#include "script/EventerII.h"
 #include "testkit/FontWriter.h"
 #include "testkit/NafWriter.h"
 #include "testkit/ZqcWriter.h"
@@ -110,10 +109,7 @@ class PanelTest : public BattleTest {
     BattleTest::SetUp();
 
     screen = TBitmapX::CreateSize(640, 480, kScreenColour);
-    savedScreen_ = EventInfo.BackBuffer;
-    savedForm_ = EventInfo.Form;
-    EventInfo.BackBuffer = screen.get();
-    EventInfo.Form = &h.app();
+    host.screen = screen.get();
     h.setHandler(&paints);
 
     battle->MapPicture = TBitmapX::CreateSize(kMapW * 48, kMapH * 48, 0x010101);
@@ -134,8 +130,6 @@ class PanelTest : public BattleTest {
   void TearDown() override {
     BattleTest::TearDown();
     h.setHandler(nullptr);  // the counter goes before the application
-    EventInfo.BackBuffer = savedScreen_;
-    EventInfo.Form = savedForm_;
     AuxArchive = nullptr;
     archive.reset();
   }
@@ -197,8 +191,6 @@ class PanelTest : public BattleTest {
   PaintCounter paints;
 
  private:
-  TBitmapX* savedScreen_ = nullptr;
-  Application* savedForm_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -717,7 +709,7 @@ TEST_F(BriefingTest, QuietWithoutItsPartsAndWithoutAScreen) {
   EXPECT_EQ(at(639, 479), 0u);
   EXPECT_EQ(at(1, 367), PortraitColour(3));
   // With no back buffer nothing is drawn and nobody is waited for.
-  EventInfo.BackBuffer = nullptr;
+  host.screen = nullptr;
   t = h.now();
   battle->ShowBriefing();
   EXPECT_EQ(h.now(), t);
@@ -758,6 +750,7 @@ TEST_F(PanelTest, UnitNumbersOutsideTheTableDrawNothing) {
 TEST_F(PanelTest, MissingPicturesAreQuiet) {
   AuxArchive = nullptr;
   TKirobanto bare(1);
+  bare.Host = &host;
   for (int32_t i = 0; i < 5; ++i) {
     TBattleUnit& u = bare.Units[static_cast<size_t>(i)];
     u.Present = 1;

@@ -89,38 +89,26 @@ class BattleSaveTest : public StageTest {
   }
 };
 
-TEST_F(BattleSaveTest, TheBlockIsWrittenAtItsOffsetsAndNothingElse) {
+TEST_F(BattleSaveTest, TheBlockGoesToItsOffsetsAndNothingElse) {
   battle = std::make_unique<TKirobanto>(1);
   FillBattle(*battle);
   battle->Units[40].Portrait = TBitmapX::CreateSize(2, 2, 0);
-  // Slot 2 of a file whose bytes are all $EE: the header and the tail of the slot stay as they
-  // were, and so do the slots around it.
-  std::vector<uint8_t> before(kSlot * 4, 0xEE);
-  dir.write("SEQUENCE.DAR", before);
-  battle->WriteBattleSaveBlock(file(), 2);
-  std::vector<uint8_t> slot2(before.begin() + 2 * kSlot, before.begin() + 3 * kSlot);
-  std::vector<uint8_t> expected = before;
-  const std::vector<uint8_t> image = BlockImage(*battle, slot2);
-  std::copy(image.begin(), image.end(), expected.begin() + 2 * kSlot);
-  const std::string got = dir.read("SEQUENCE.DAR");
-  ASSERT_EQ(got.size(), expected.size());
-  EXPECT_TRUE(std::vector<uint8_t>(got.begin(), got.end()) == expected);
-  EXPECT_EQ(static_cast<uint8_t>(got[2 * kSlot + 21027]), 0xEE);
-  EXPECT_EQ(static_cast<uint8_t>(got[2 * kSlot + 180416]), 0xEE);
-  EXPECT_EQ(Get32(got, 2 * kSlot + 161328 + 149 * 40 + 145), 0);  // no picture reference
+  // A whole slot of $EE: the header and the tail of the slot stay as they were.
+  const std::vector<uint8_t> before(kSlot, 0xEE);
+  std::vector<uint8_t> image = before;
+  battle->PutSaveBlock(image);
+  EXPECT_TRUE(image == BlockImage(*battle, before));
+  EXPECT_EQ(image[21027], 0xEE);
+  EXPECT_EQ(image[180416], 0xEE);
+  EXPECT_EQ(Get32(std::string(image.begin(), image.end()), 161328 + 149 * 40 + 145), 0);  // no picture reference
 
-  // A slot outside the file's 34 writes nothing; a missing file is created with the gap zero.
-  battle->WriteBattleSaveBlock(file(), 34);
-  battle->WriteBattleSaveBlock(file(), -1);
-  EXPECT_EQ(dir.read("SEQUENCE.DAR"), got);
-  std::filesystem::remove(file());
-  AppDir = dir.path() + "/";
-  WriteBattleSaveBlock(*battle, 1);
-  const std::string fresh = dir.read("SEQUENCE.DAR");
-  ASSERT_EQ(fresh.size(), kSlot + 180416);
-  EXPECT_EQ(fresh[kSlot + 21027], 0);
-  EXPECT_EQ(Get32(fresh, kSlot + 21028), 3);
-  EXPECT_EQ(Get32(fresh, kSlot + 180412), 4);
+  // An image that holds only the header grows to the block's end.
+  std::vector<uint8_t> header(21028, 0x11);
+  battle->PutSaveBlock(header);
+  ASSERT_EQ(header.size(), 180416u);
+  EXPECT_EQ(header[21027], 0x11);
+  EXPECT_EQ(Get32(std::string(header.begin(), header.end()), 21028), 3);
+  EXPECT_EQ(Get32(std::string(header.begin(), header.end()), 180412), 4);
 }
 
 TEST_F(BattleSaveTest, ASlotReadsBackIntoTheBattleAndWritesTheSameBytes) {
@@ -134,7 +122,7 @@ TEST_F(BattleSaveTest, ASlotReadsBackIntoTheBattleAndWritesTheSameBytes) {
   battle = std::make_unique<TKirobanto>(37);
   battle->ScrollY = 6;
   int32_t step = -1;
-  ASSERT_TRUE(battle->ReadBattleSlot(file(), 5, step));
+  ASSERT_TRUE(battle->ReadBattleSlot(5, step));
   EXPECT_EQ(step, 17);
   EXPECT_EQ(ScriptVars[0], -5);
   EXPECT_EQ(ScriptVars[4095], 4095 * 11 - 5);
@@ -152,12 +140,10 @@ TEST_F(BattleSaveTest, ASlotReadsBackIntoTheBattleAndWritesTheSameBytes) {
   EXPECT_EQ(battle->EnemyCount, 4);
   EXPECT_EQ(battle->MusicNo, 4);
 
-  // Written back into another slot, the block is the same bytes.
-  battle->WriteBattleSaveBlock(file(), 7);
-  const std::string got = dir.read("SEQUENCE.DAR");
-  ASSERT_GE(got.size(), 7 * kSlot + 180416);
-  EXPECT_TRUE(std::equal(image.begin() + 21028, image.begin() + 180416, got.begin() + 7 * kSlot + 21028,
-                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+  // Put back, the block is the same bytes.
+  std::vector<uint8_t> again(kSlot, 0);
+  battle->PutSaveBlock(again);
+  EXPECT_TRUE(std::equal(image.begin() + 21028, image.begin() + 180416, again.begin() + 21028));
 }
 
 TEST_F(BattleSaveTest, AnUnreadableOrDamagedSlotChangesNothing) {
@@ -196,7 +182,7 @@ TEST_F(BattleSaveTest, AnUnreadableOrDamagedSlotChangesNothing) {
     ScriptVars[0] = 777;
     battle->Units[3].HP = 5;
     int32_t step = -4;
-    EXPECT_FALSE(battle->ReadBattleSlot(file(), c.slot, step)) << c.why;
+    EXPECT_FALSE(battle->ReadBattleSlot(c.slot, step)) << c.why;
     EXPECT_EQ(step, -4) << c.why;
     EXPECT_EQ(ScriptVars[0], 777) << c.why;
     EXPECT_EQ(battle->BattleNo, 33) << c.why;
@@ -207,7 +193,7 @@ TEST_F(BattleSaveTest, AnUnreadableOrDamagedSlotChangesNothing) {
   std::filesystem::remove(file());
   int32_t step = 0;
   battle = std::make_unique<TKirobanto>(33);
-  EXPECT_FALSE(battle->ReadBattleSlot(file(), 1, step));
+  EXPECT_FALSE(battle->ReadBattleSlot(1, step));
   EXPECT_FALSE(battle->ResumeFromSlot(step));
 }
 
@@ -242,10 +228,10 @@ class ResumeTest : public BattleSaveTest {
     battle->ScrollY = 2;
     battle->MusicNo = 3;
     saved_ = battle->Units[0].Stats();
-    std::vector<uint8_t> header(kSlot, 0);
-    PutHeader(header, 2, 12);
-    writeSlot(4, std::vector<uint8_t>(header.begin(), header.begin() + 21028));
-    battle->WriteBattleSaveBlock(file(), 4);
+    std::vector<uint8_t> image(21028, 0);
+    PutHeader(image, 2, 12);
+    battle->PutSaveBlock(image);
+    writeSlot(4, image);
     for (TBattleUnit& u : battle->Units) block_.push_back(Bytes(u));
     battle.reset();
   }

@@ -212,6 +212,20 @@ TEST_F(StageTest, LoadsUnitsObjectsAndGrids) {
   EXPECT_EQ(used, 8);  // classes 0, 1, 4, 5, 8, 20, 40 and 36
 }
 
+TEST_F(StageTest, AnAbsentUnitNeverHidesAPresentOneInTheGrid) {
+  // Battle 1's waiting hero 1 on the guest's cell, written before or after it; an absent enemy
+  // on a present enemy's cell.
+  CompositionWriter c;
+  c.player(2, 2, PlayerValue(5, 5)).player(2, 2, PlayerValue(1, 1, 0, true));
+  c.player(4, 4, PlayerValue(3, 3, 0, true)).player(4, 4, PlayerValue(0, 0));
+  c.enemy(6, 1, EnemyValue(8, 8)).enemy(6, 1, EnemyValue(8, 9, 0, 0, false, true));
+  install(c);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(battle->UnitGrid.Get(2, 2), 5);
+  EXPECT_EQ(battle->UnitGrid.Get(4, 4), 0);
+  EXPECT_EQ(battle->UnitGrid.Get(6, 1), 8);
+}
+
 TEST_F(StageTest, CostsFollowTheAttributeWord) {
   struct Cell {
     int32_t x, y;
@@ -476,15 +490,18 @@ TEST_F(StageTest, TheDemoStageLoads) {
       EXPECT_EQ(battle->AttrGrid.Get(x, y), demo::StageAttribute(x, y)) << x << "," << y;
   EXPECT_EQ(battle->CostGrid.Get(9, 3), kBlocked);  // the river
   EXPECT_EQ(battle->CostGrid.Get(9, 4), 3);         // a crossing
-  EXPECT_EQ(battle->LastUnit, 10);
+  EXPECT_EQ(battle->LastUnit, 12);
   EXPECT_EQ(unit(0).Present, 1);
-  EXPECT_EQ(unit(1).Present, 1);
-  EXPECT_EQ(unit(10).Kind, kKindBoss);
-  EXPECT_EQ(unit(10).Barrier, 100);
+  // Blue waits on the guest's cell until the stage events bring him in.
+  EXPECT_EQ(unit(1).Present, 0);
+  EXPECT_EQ(unit(5).Present, 1);
+  EXPECT_EQ(unit(12).Kind, kKindBoss);
+  EXPECT_EQ(unit(12).Barrier, 200);
   EXPECT_EQ(unit(8).SpriteSlot, unit(9).SpriteSlot);
-  for (int32_t slot : {0, 1, 8, 9, 10})
+  for (int32_t slot : {0, 2, 3, 5, 8, 9, 10, 11, 12})
     EXPECT_EQ(battle->UnitGrid.Get(unit(slot).X, unit(slot).Y), slot) << slot;
-  for (int32_t slot : {0, 1, 8, 9, 10}) EXPECT_EQ(battle->CostGrid.Get(unit(slot).X, unit(slot).Y) < kBlocked, true) << slot;
+  for (int32_t slot : {0, 1, 2, 3, 5, 8, 9, 10, 11, 12})
+    EXPECT_EQ(battle->CostGrid.Get(unit(slot).X, unit(slot).Y) < kBlocked, true) << slot;
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include "battle_fixture.h"
 #include "core/Messages.h"
 #include "demo/DemoData.h"
-#include "script/EventerII.h"
+#include "testkit/battle/RecordingHost.h"
 #include "stage_fixture.h"
+#include "testkit/RandomTap.h"
 #include "testkit/StageWriter.h"
 
 namespace kiro::battletest {
@@ -43,7 +44,6 @@ class Timeline : public BattleTest {
  protected:
   void SetUp() override {
     BattleTest::SetUp();
-    EventInfo.Form = &h.app();
     h.setHandler(&recorder);
     battle->PlayerTimeLine.fill(kNoUnit);
     battle->EnemyTimeLine.fill(kNoUnit);
@@ -51,10 +51,6 @@ class Timeline : public BattleTest {
     // Heroes 0..3 standing, so that no tick ends in a defeat unless a test fells one.
     for (int32_t s = 0; s < 4; ++s) unit(s).HP = 1;
     music();
-  }
-  void TearDown() override {
-    EventInfo.Form = nullptr;
-    BattleTest::TearDown();
   }
   TBattleUnit& placeSpeed(int32_t slot, int32_t speed, int32_t classId = 0) {
     TStatRow row{1, 100, 10, 10, 10, 5, speed, 0};
@@ -164,6 +160,11 @@ TEST_F(Timeline, RemovedUnitsLeaveTheMapAndSomeTheirLine) {
   EXPECT_TRUE(Entries(battle->PlayerTimeLine, 5).empty());
   EXPECT_TRUE(Entries(battle->EnemyTimeLine, 8).empty());
   battle->RemoveUnit(200);
+  // A unit whose cell holds somebody else by now leaves that one on the grid.
+  placeSpeed(9, 64, 8);
+  battle->UnitGrid.Set(unit(9).X, unit(9).Y, 3);
+  battle->RemoveUnit(9);
+  EXPECT_EQ(battle->UnitGrid.Get(unit(9).X, unit(9).Y), 3);
 }
 
 TEST_F(Timeline, PoisonWearsOffAndTakesHPDownToZero) {
@@ -276,20 +277,27 @@ TEST_F(Timeline, EachTickPostsExactlyOneMessage) {
 }
 
 TEST_F(Timeline, TheTurnGoesToTheUnitDueOnEachLine) {
+  // A battle whose stage events only open it: battle 1 would let hero 1 join when it is away.
+  battle->BattleNo = 3;
   placeSpeed(0, 20);
   TBattleUnit& hero = placeSpeed(1, 20);
   TBattleUnit& enemy = placeSpeed(8, 20, 8);
   hero.MP = 0;
   enemy.MP = 0;
+  // A paralysed enemy's turn only takes its paralysis away, so what the tick did shows.
+  enemy.Paralysed = 1;
+  std::vector<std::string> turns;
+  battle->PlayerTurn = [&](TKirobanto& b, int32_t u) {
+    EXPECT_EQ(&b, battle.get());
+    turns.push_back("player " + std::to_string(u) + (enemy.Paralysed ? " before" : " after") + " the enemy");
+    return 0;
+  };
   battle->Tick = 7;
   battle->PlayerTimeLine[7] = 1;
   battle->EnemyTimeLine[7] = 8;
-  testing::internal::CaptureStderr();
   std::vector<Posted> got = step();
-  std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("kirobanto: TKirobanto.RunEnemyTurn(8): not built yet"), std::string::npos);
-  EXPECT_NE(log.find("kirobanto: TKirobanto.RunPlayerTurn(1): not built yet"), std::string::npos);
-  EXPECT_LT(log.find("RunEnemyTurn"), log.find("RunPlayerTurn"));
+  EXPECT_EQ(turns, std::vector<std::string>{"player 1 after the enemy"});
+  EXPECT_EQ(enemy.Paralysed, 0);
   EXPECT_EQ(hero.MP, hero.MaxMP);
   EXPECT_EQ(enemy.MP, enemy.MaxMP);
   EXPECT_EQ(battle->PlayerActing, 1);
@@ -301,16 +309,37 @@ TEST_F(Timeline, TheTurnGoesToTheUnitDueOnEachLine) {
   battle->Tick = 7;
   battle->Resumed = 1;
   enemy.MP = 0;
+  enemy.Paralysed = 1;
   hero.Present = 0;
-  testing::internal::CaptureStderr();
+  turns.clear();
   got = step();
-  log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.find("RunEnemyTurn"), std::string::npos);
-  EXPECT_EQ(log.find("RunPlayerTurn"), std::string::npos);
+  EXPECT_TRUE(turns.empty());
+  EXPECT_EQ(enemy.Paralysed, 1);
   EXPECT_EQ(enemy.MP, 0);
   EXPECT_EQ(battle->Resumed, 0);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].msg, UM_BATTLE_STEP);
+
+  // The player's turn answers load (1) and quit (2): the music stops and the tick ends the
+  // battle with the window's last slot, or with the quit.
+  hero.Present = 1;
+  host.lastSlot = 17;
+  for (const auto& [answer, msg] : {std::pair<int32_t, uint32_t>{1, UM_BATTLE_RELOAD}, {2, UM_BATTLE_QUIT}}) {
+    battle->Tick = 7;
+    battle->PlayerTurn = [answer = answer](TKirobanto&, int32_t) { return answer; };
+    got = step();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].msg, msg);
+    EXPECT_EQ(got[0].wParam, msg == UM_BATTLE_RELOAD ? 17 : 0);
+    EXPECT_EQ(battle->Tick, 7);
+  }
+  battle->PlayerTurn = nullptr;
+
+  // Without a replacement the player's own turn runs (a stand-in until it is built).
+  battle->Tick = 7;
+  testing::internal::CaptureStderr();
+  step();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("RunPlayerTurn(1)"), std::string::npos);
 
   // Values from a save outside their ranges do not crash the tick.
   battle->Tick = 70000;
@@ -325,16 +354,17 @@ class StartTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    EventInfo.Form = &h.app();
     h.setHandler(&recorder);
     std::filesystem::create_directories(dir.file("DATA/BGM"));
     dir.write("DATA/BGM/EM01.dat", "x");
     dir.write("DATA/SE.QDA", "x");
   }
-  void TearDown() override {
-    EventInfo.Form = nullptr;
-    StageTest::TearDown();
+  // A battle of that number with the host in place.
+  void make(int32_t n) {
+    battle = std::make_unique<TKirobanto>(n);
+    battle->Host = &host;
   }
+  testkit::RecordingHost host;
   Recorder recorder;
 };
 
@@ -344,7 +374,7 @@ TEST_F(StartTest, TheDemoBattleStartsAndItsFirstTickIsPosted) {
   s.attributes = demo::BuildStage("aMap1");
   s.composition = demo::BuildStage("cMap1");
   install(s);
-  battle = std::make_unique<TKirobanto>(1);
+  make(1);
   battle->EasyBattles = true;
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);  // leaves the briefing
   int32_t step = 7;
@@ -355,7 +385,7 @@ TEST_F(StartTest, TheDemoBattleStartsAndItsFirstTickIsPosted) {
   EXPECT_EQ(battle->View->Form, &h.app());
   EXPECT_EQ(battle->Resumed, 0);
   EXPECT_EQ(battle->PlayerTimeLine[1], 0);  // hero 0 acts first, at tick 1
-  for (int32_t slot : {1, 8, 9, 10}) {
+  for (int32_t slot : {2, 3, 8, 9, 10, 11, 12}) {
     const bool player = slot < kFirstEnemy;
     EXPECT_FALSE(Entries(player ? battle->PlayerTimeLine : battle->EnemyTimeLine, slot).empty()) << slot;
   }
@@ -370,7 +400,7 @@ TEST_F(StartTest, TheGuestIsNeverScheduled) {
   c.player(1, 1, testkit::PlayerValue(0, 0)).player(2, 1, testkit::PlayerValue(5, 5));
   c.enemy(5, 5, testkit::EnemyValue(40, 8));
   install(c);
-  battle = std::make_unique<TKirobanto>(1);
+  make(1);
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
   int32_t step = 0;
   ASSERT_TRUE(battle->StartBattle(step));
@@ -378,9 +408,29 @@ TEST_F(StartTest, TheGuestIsNeverScheduled) {
   EXPECT_TRUE(Entries(battle->PlayerTimeLine, 5).empty());
 }
 
+TEST_F(StartTest, FacingsAreChosenInSlotOrderBeforeTheScheduler) {
+  testkit::CompositionWriter c;
+  c.player(1, 1, testkit::PlayerValue(0, 0));
+  c.enemy(4, 1, testkit::EnemyValue(8, 8)).enemy(1, 4, testkit::EnemyValue(8, 9)).enemy(2, 5, testkit::EnemyValue(8, 10, 0, 0, false, true));
+  install(c);
+  make(1);
+  h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
+  testkit::RandomRecorder draws;
+  draws.script(2, {1});
+  int32_t step = 0;
+  ASSERT_TRUE(battle->StartBattle(step));
+  // Hero 0 draws between its two nearest enemies (the second: down), each enemy "among" its
+  // one nearest hero, the absent enemy as well; then the scheduler gives the enemies their
+  // phases (class 8 in battle 1: 512 div 9 = 56 ticks).
+  EXPECT_EQ(draws.ranges, (std::vector<int32_t>{2, 1, 1, 1, 112, 112}));
+  EXPECT_EQ(unit(0).Facing, 0);
+  EXPECT_EQ(unit(8).Facing, 1);
+  EXPECT_EQ(unit(9).Facing, 3);
+}
+
 TEST_F(StartTest, AMissingStageOrSlotIsRefusedWithoutATick) {
   for (int32_t n : {1, 40, 0, 11, 31, 66}) {
-    battle = std::make_unique<TKirobanto>(n);
+    make(n);
     int32_t step = 3;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(battle->StartBattle(step)) << n;

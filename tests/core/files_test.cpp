@@ -304,3 +304,65 @@ TEST_F(SnapshotTest, ASaveTakesAFreshSnapshotSoItsFieldsAgree) {
 
 }  // namespace
 }  // namespace kiro
+
+namespace kiro {
+namespace {
+
+TEST_F(FilesTest, AReplaceChangesItsRangeOfTheFileAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::string old;  // "" with missing: no file
+    bool missing;
+    int32_t offset;
+    std::string bytes, want;
+  } cases[] = {
+      {"inside", "0123456789", false, 3, "ab", "012ab56789"},
+      {"across the end", "0123456789", false, 8, "abcd", "01234567abcd"},
+      {"past the end", "01", false, 5, "x", std::string("01\0\0\0x", 6)},
+      {"a new file", "", true, 3, "xy", std::string("\0\0\0xy", 5)},
+      {"nothing at the end", "0123", false, 4, "", "0123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.file("R.DAR"));
+    ForgetPathListings();
+    if (!c.missing) put("R.DAR", c.old);
+    ReplaceFileAt("r.dar", c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.offset);
+    // Found in any case, kept in its own.
+    EXPECT_EQ(get(c.missing ? "r.dar" : "R.DAR"), c.want);
+  }
+  // A negative offset or size writes nothing and makes no file.
+  ReplaceFileAt("none.dar", "x", 1, -1);
+  ReplaceFileAt("none.dar", "x", -1, 0);
+  EXPECT_FALSE(FileExistsNotDir("none.dar"));
+  // A read-only file is made writable first.
+  put("ro.dar", "aaaa");
+  ASSERT_EQ(chmod(dir_.file("ro.dar").c_str(), 0444), 0);
+  ReplaceFileAt("ro.dar", "b", 1, 1);
+  EXPECT_EQ(get("ro.dar"), "abaa");
+}
+
+TEST_F(FilesTest, AFailedReplaceNamesTheFileAsTheSystemSpellsIt) {
+  const std::string real = fs::canonical(dir_.path()).string();
+  fs::create_directory(dir_.file("Save"));
+  try {
+    ReplaceFileAt("SAVE", "ab", 2, 0);
+    ADD_FAILURE() << "a folder was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + real + "/Save\". Is a directory");
+  }
+  try {
+    ReplaceFileAt("NoSuchFolder\\x.bin", "ab", 2, 0);
+    ADD_FAILURE() << "a file was made in a missing folder";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + real + "/NoSuchFolder/x.bin\". No such file or directory");
+  }
+  // A name CP932 cannot hold shows a '?' for each such character; CP932 names come out as text.
+  fs::create_directory(dir_.file("\xF0\x9F\x8E\xB5"));  // a musical note, outside CP932
+  EXPECT_EQ(ShownFileName(dir_.path() + "/\xF0\x9F\x8E\xB5/a"), real + "/?/a");
+  const std::string kana = "\x83\x4C\x83\x8D";  // キロ in CP932
+  EXPECT_EQ(ShownFileName(kana), real + "/" + kana);
+}
+
+}  // namespace
+}  // namespace kiro

@@ -233,6 +233,51 @@ TEST_F(NafTest, CountCutToWhatTheFileHolds) {
   EXPECT_EQ(empty.IndexOfEntry("A"), -1);
 }
 
+// An archive file that is there but fails the checks is damaged; a missing one or a sound one
+// is not, whatever its entries hold.
+TEST_F(NafTest, DamagedDirectoriesAreToldApart) {
+  NafWriter good;
+  good.add("Pic", "ZQC", "data");
+  good.add("Two", "BMP", "more bytes");
+  const Bytes valid = good.bytes();
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool damaged;
+  };
+  Bytes magic = valid;
+  magic[8] = 'x';
+  Bytes zeroed(valid.size(), 0);
+  Bytes random(valid.size());
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  NafWriter outside;
+  outside.add("Pic", "ZQC", "data").size = 1 << 20;
+  NafWriter counted;
+  counted.add("Pic", "ZQC", "data");
+  counted.count = 3;
+  NafWriter empty;
+  const Case cases[] = {
+      {"sound", valid, false},
+      {"no entries", empty.bytes(), false},
+      {"cut inside the header", Bytes(valid.begin(), valid.begin() + 40), true},
+      {"cut inside the directory", Bytes(valid.begin(), valid.begin() + 64 + 60), true},
+      {"cut inside the data", Bytes(valid.begin(), valid.end() - 3), true},
+      {"wrong magic", magic, true},
+      {"zeroed", zeroed, true},
+      {"random", random, true},
+      {"an entry past the end", outside.bytes(), true},
+      {"a count past the directory", counted.bytes(), true},
+      {"empty file", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNAF a(writeRaw(c.bytes));
+    EXPECT_EQ(a.Damaged(), c.damaged);
+  }
+  EXPECT_FALSE(TNAF(dir_.file("NONE.NAF")).Damaged());
+  EXPECT_FALSE(TNAF("").Damaged());
+}
+
 TEST_F(NafTest, ReadBlock) {
   NafWriter w;
   w.add("X", "ZQC", "0123456789");

@@ -1,8 +1,8 @@
 // Random scripts through the opcode loop, with the opcodes registered so far, on the headless
 // backend: whatever the bytes, the engine reads and writes only inside the script, its variable
-// spaces and its pictures, and every run ends. After three virtual seconds a watchdog asks the
+// spaces and its pictures, and every run ends. After a virtual second a watchdog asks the
 // engine to stop and presses everything a wait may be waiting for, on every pump, and moves the
-// clock on past any timer.
+// clock on past any timer. Each input runs on a fresh engine and leaves nothing behind.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -37,7 +37,6 @@ struct Env {
     info.WinBack = winBack.get();
     info.WinMask = winMask.get();
     info.Form = &h.app();
-    ev = std::make_unique<kiro::TDoEvent>(&info);
   }
   kiro::testkit::HeadlessApp h;
   // The script goes into an archive here, and the files that scripts write and delete stay
@@ -56,6 +55,10 @@ struct Env {
   std::unique_ptr<kiro::TDoEvent> ev;
   uint64_t generation = 0;
 };
+
+// Virtual time an input runs before the watchdog steps in: long enough for the waits and
+// transitions of a short script, short enough that the pixel work of long ones stays small.
+constexpr uint64_t kWatchdogMs = 1000;
 
 void Watchdog(Env& e, uint64_t generation) {
   if (generation != e.generation) return;  // left over from an earlier input
@@ -84,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every input starts from the same state.
   for (int32_t f = 0; f < kiro::kGameFlagCount; ++f) kiro::GameFlags->SetOff(f);
   kiro::ResetTimers();
-  e.ev->Regs = {};
   e.info = kiro::TDoEventInfo{};
   e.info.ScriptVars = e.scriptVars.data();
   e.info.StoryVars = e.storyVars.data();
@@ -99,21 +101,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.info.StandList.push_back(s);
     e.info.StandNames[s] = "S" + std::to_string(s);
   }
+  e.ev = std::make_unique<kiro::TDoEvent>(&e.info);
 
   kiro::testkit::CurrentDirGuard cd(e.dir.path());
   const uint64_t generation = ++e.generation;
-  e.h.backend().taskAt(e.h.now() + 3000, [generation] { Watchdog(env, generation); });
+  e.h.backend().taskAt(e.h.now() + kWatchdogMs, [generation] { Watchdog(env, generation); });
   try {
     e.ev->RunEvent("FUZZ", o.saveScreen, 0, o.resume, o.mode);
   } catch (const std::exception&) {
     // The platform's errors pass on to the window's handler in the game.
   }
   ++e.generation;
-  e.h.app().processMessages();  // what the run left queued
-  // What the script wrote goes, so that inputs neither fill the disk nor meet each other's files.
+  // What the run left queued, and the watchdog still waiting, run out now (the watchdog of an
+  // earlier generation does nothing).
+  e.h.backend().advance(kWatchdogMs + 1);
+  e.h.app().processMessages();
+  // Nothing the input made outlives it: memory kept from one input to the next sends libFuzzer
+  // into a full leak scan after every input.
+  e.ev.reset();
+  e.archive.reset();
+  e.info = kiro::TDoEventInfo{};
+  for (std::string& v : e.stringVars) std::string().swap(v);
+  // The folder listings stay cached: a name left in them after its file went only makes a later
+  // lookup miss and read the folder again.
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(e.dir.path(), ec))
     if (entry.path().filename() != "S.NAF") std::filesystem::remove_all(entry.path(), ec);
-  kiro::ForgetPathListings();
   return 0;
 }

@@ -59,7 +59,7 @@ struct Movies {
   TempDir dir{"movie"};
   bool made = false;
   std::string why;
-  std::string full, silent, soundOnly, truncated, corrupt, text, empty, missing;
+  std::string full, silent, soundOnly, truncated, corrupt, text, empty, missing, otherFormat;
 
   Movies() {
     if (CommandOutput("command -v ffmpeg").empty()) {
@@ -74,7 +74,10 @@ struct Movies {
     full = dir.file("full.mpg");
     silent = dir.file("silent.mpg");
     soundOnly = dir.file("sound.mpg");
+    // The same pictures in another container, under a movie's name.
+    otherFormat = dir.file("avi.mpg");
     const std::string cmds[] = {
+        ff + video + " -c:v mpeg1video -q:v 2 -f avi " + ShellQuote(otherFormat),
         ff + video + " " + tone + " -c:v mpeg1video -q:v 2 -c:a mp2 -ac 1 -f mpeg " + ShellQuote(full),
         ff + video + " -an -c:v mpeg1video -q:v 2 -f mpeg " + ShellQuote(silent),
         ff + tone + " -vn -c:a mp2 -ac 1 -f mpeg " + ShellQuote(soundOnly),
@@ -431,6 +434,7 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailToOpenOrEndEarlyWithTheNotification) {
       {"missing", movies().missing, false},
       {"empty", movies().empty, false},
       {"text", movies().text, false},
+      {"not an MPEG stream", movies().otherFormat, false},
       {"truncated", movies().truncated, true},
       {"corrupt", movies().corrupt, true},
   };

@@ -111,6 +111,7 @@ TEST_F(HeadlessDriver, MissingDataIsReportedAndTheWindowClosesAtOnce) {
   EXPECT_NE(r.err.find("DATA\\AUXFile.NAF"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("DATA\\BattleParts.NAF"), std::string::npos) << r.err;
   EXPECT_FALSE(Exists(dir.file("shot.png")));
+  EXPECT_EQ(r.status, 1) << "a fatal start-up error is no normal close";
 }
 
 TEST_F(HeadlessDriver, BadLineStopsTheRunNamingFileAndLine) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "script/EventerII.h"
 #include "shell_fixture.h"
 #include "testkit/NafWriter.h"
+#include "platform/Files.h"
 #include "testkit/ScriptAssembler.h"
+#include "testkit/SmallDisk.h"
 
 namespace kiro::shelltest {
 namespace {
@@ -604,6 +607,170 @@ TEST_F(Saves, ABattleSaveWritesTheCommonHeaderWithKindTwo) {
   EXPECT_EQ(f.Battle->BattleNo, 1);
   EXPECT_EQ(EventInfo.NameTag.str(), "KEPT");
   f.FreeBattle();
+}
+
+// A file of all 34 slots, each with its own bytes, to see that a save touches only its own.
+std::string FullSequence() {
+  std::string file(34 * kSlot, '\0');
+  for (size_t slot = 0; slot < 34; ++slot) {
+    std::string img = HeaderImage(slot % 2 ? 2 : 1, {2001, 1, 1, 1, 1, static_cast<int32_t>(slot)}, 1);
+    img.resize(kSlot, static_cast<char>(0x40 + slot));
+    file.replace(slot * kSlot, kSlot, img);
+  }
+  return file;
+}
+
+// What saving the StorySlot{} scene into slot 5 or a battle into slot 7 of FullSequence() gives.
+class SaveFaults : public Saves {
+ protected:
+  void SetUp() override {
+    before = FullSequence();
+    writeSequence(before);
+    TKIRBForm& f = create();
+    SetScene(StorySlot{}, f);
+    after = before;
+    after.replace(5 * kSlot, kStoryBytes, StorySlot{}.image());
+  }
+  void TearDown() override { SetFileFaults(nullptr); }
+  // A story save into slot 5 with the faults set; the messages it showed.
+  std::vector<std::string> saveStory(FileFaults* faults) {
+    const size_t shown = h.backend().messages().size();
+    pickLater(5);
+    SetFileFaults(faults);
+    form->UMSaveStory();
+    SetFileFaults(nullptr);
+    const auto& m = h.backend().messages();
+    return std::vector<std::string>(m.begin() + static_cast<std::ptrdiff_t>(shown), m.end());
+  }
+  // Nothing but SEQUENCE.DAR and what the fixture wrote is in the folder.
+  bool nothingBeside() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("SEQUENCE.DAR.", 0) == 0) return false;
+    return true;
+  }
+  std::string before, after;
+};
+
+TEST_F(SaveFaults, ASaveOnAFullDiskSaysWhyAndLeavesEverySlotAsItWas) {
+  const std::string real = std::filesystem::canonical(dir.path()).string() + "/SEQUENCE.DAR";
+  for (int64_t room : {int64_t{0}, int64_t{4096}, int64_t{13 * 1024}, int64_t{34 * kSlot - 1}}) {
+    SCOPED_TRACE(room);
+    FileFaults faults;
+    faults.bytesLeft = room;
+    const std::vector<std::string> shown = saveStory(&faults);
+    ASSERT_EQ(shown.size(), 1u);
+    // The file as this system spells it, and why.
+    EXPECT_EQ(shown[0], "Cannot write file \"" + real + "\". No space left on device");
+    EXPECT_TRUE(sequence() == before);
+    EXPECT_TRUE(nothingBeside());
+    // The game goes on: the next save, with room, goes in.
+    EXPECT_TRUE(saveStory(nullptr).empty());
+    EXPECT_TRUE(sequence() == after);
+    writeSequence(before);
+  }
+}
+
+TEST_F(SaveFaults, ASaveStoppedAtAnyStepLeavesTheOldSaveOrTheNewOne) {
+  FileFaults count;
+  saveStory(&count);
+  ASSERT_TRUE(sequence() == after);
+  const int64_t steps = count.ops;
+  ASSERT_GE(steps, 4);
+  for (int64_t k = 0; k <= steps; ++k) {
+    writeSequence(before);
+    FileFaults faults;
+    faults.stopAfterOps = k;
+    saveStory(&faults);
+    const std::string now = sequence();
+    EXPECT_TRUE(now == before || now == after) << "stopped after " << k << " of " << steps << " steps";
+    if (k == 0) {
+      EXPECT_TRUE(now == before);
+    }
+    if (k == steps) {
+      EXPECT_TRUE(now == after);
+    }
+  }
+}
+
+TEST_F(SaveFaults, ABattleSaveIsOneReplaceOfHeaderAndBlock) {
+  TKIRBForm& f = *form;
+  f.Battle = CreateBattle(1);
+  f.Battle->Tick = 4321;
+  f.Battle->MusicNo = 3;
+  std::vector<uint8_t> block(21028, 0);
+  f.Battle->PutSaveBlock(block);
+  FileFaults count;
+  pickLater(7);
+  SetFileFaults(&count);
+  f.UMSaveBattle();
+  SetFileFaults(nullptr);
+  const std::string saved = sequence();
+  ASSERT_EQ(saved.size(), before.size());
+  EXPECT_EQ(Get32(saved, 7 * kSlot), 2);
+  EXPECT_EQ(Get32(saved, 7 * kSlot + 161320), 4321);
+  EXPECT_TRUE(std::equal(block.begin() + 21028, block.end(), saved.begin() + 7 * kSlot + 21028,
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+  // The slot's tail and every other slot as they were.
+  EXPECT_EQ(saved.substr(7 * kSlot + 180416, kSlot - 180416), before.substr(7 * kSlot + 180416, kSlot - 180416));
+  EXPECT_EQ(saved.substr(0, 7 * kSlot), before.substr(0, 7 * kSlot));
+  EXPECT_EQ(saved.substr(8 * kSlot), before.substr(8 * kSlot));
+  // Stopped at any step, the slot is the old one or the new one, never a header without its block.
+  for (int64_t k = 0; k <= count.ops; ++k) {
+    writeSequence(before);
+    FileFaults faults;
+    faults.stopAfterOps = k;
+    pickLater(7);
+    SetFileFaults(&faults);
+    f.UMSaveBattle();
+    SetFileFaults(nullptr);
+    const std::string now = sequence();
+    EXPECT_TRUE(now == before || now == saved) << k;
+  }
+  f.FreeBattle();
+}
+
+// A real small disk and a real read-only one, where this system lets a test mount them: the
+// save file lives there, the rest of the game where it was.
+TEST_F(SaveFaults, ARealFullOrReadOnlyDiskKeepsTheSaveFile) {
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  const std::string oldAppDir = AppDir;
+  const int status = testkit::RunOnSmallDisk(disk, 8 * 1024 * 1024, [&] {
+    AppDir = GameFolder(disk);
+    // The menus' sounds come from the game's own folder.
+    std::filesystem::create_directory_symlink(dir.file("DATA"), disk + "/DATA");
+    const std::string file = disk + "/SEQUENCE.DAR";
+    if (!testkit::WriteFileBytes(file, before)) return 10;
+    // The old file fills most of the disk: its new copy cannot fit beside it.
+    if (saveStory(nullptr).size() != 1) return 11;
+    if (testkit::ReadFileText(file) != before) return 12;
+    if (!testkit::MakeSmallDiskReadOnly(disk)) return 13;
+    const std::vector<std::string> shown = saveStory(nullptr);
+    if (shown.size() != 1 || shown[0].find("Cannot create file \"" + disk) != 0) return 14;
+    if (testkit::ReadFileText(file) != before) return 15;
+    return 0;
+  });
+  AppDir = oldAppDir;
+  if (status < 0) GTEST_SKIP() << "no file system of its own can be mounted here";
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(SaveFaults, TheOptionsFileIsReplacedWholeOrNotAtAll) {
+  std::string old(9000, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + 1);
+  dir.write("BASIC.DAR", old);
+  OptionsBlock.fill(0x5A);
+  FileFaults faults;
+  faults.bytesLeft = 100;
+  SetFileFaults(&faults);
+  EXPECT_FALSE(WriteOptionsFile(h.app()));
+  SetFileFaults(nullptr);
+  EXPECT_EQ(options(), old);
+  ASSERT_FALSE(h.backend().messages().empty());
+  EXPECT_EQ(h.backend().messages().back().find("Cannot write file"), 0u);
+  // With room, the block goes in and the bytes behind it stay.
+  EXPECT_TRUE(WriteOptionsFile(h.app()));
+  EXPECT_EQ(options(), std::string(kOptionsBlockSize, '\x5A') + old.substr(kOptionsBlockSize));
 }
 
 TEST_F(Saves, TheMenusDrawTheirPicturesAndGiveTheSceneBack) {

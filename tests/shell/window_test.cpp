@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "core/ArciveFileEx.h"
 #include "core/Messages.h"
@@ -379,7 +381,9 @@ TEST_F(Window, AltF4DoesNotEndTheGameWhenTheOptionsCannotBeWritten) {
   TKIRBForm::EndProcess = [&] { ended = true; };
   // A folder where the file should be.
   testkit::CommandOutput("mkdir " + testkit::ShellQuote(dir.file("BASIC.DAR")));
-  EXPECT_ANY_THROW(form->WMSysKeyDown(vk::F1 + 3, ssAlt));
+  form->WMSysKeyDown(vk::F1 + 3, ssAlt);
+  ASSERT_FALSE(h.backend().messages().empty());
+  EXPECT_NE(h.backend().messages().back().find("BASIC.DAR"), std::string::npos);
   EXPECT_FALSE(ended);
   EXPECT_FALSE(h.app().terminated());
 }
@@ -415,12 +419,43 @@ TEST_F(Window, MissingArchiveEndsTheProgramAtTheFirstTurnOfTheLoop) {
   EXPECT_EQ(spy->count(UM_TITLE), 0u);
 }
 
+// A damaged archive is named once, as the disk spells it, and then is a missing one: closed,
+// the game ends at once with an error; the font it holds says nothing more.
+class DamagedArchive : public ShellTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedArchive, IsNamedAndEndsTheProgramAsAMissingOne) {
+  const std::string good = dir.read("DATA/BasicCG.NAF");
+  const std::string how = GetParam();
+  const std::string bytes = how == "cut"      ? good.substr(0, 100)
+                            : how == "zeroed" ? std::string(good.size(), '\0')
+                                              : std::string(good.size(), '\x5A');
+  std::filesystem::remove(dir.file("DATA/BasicCG.NAF"));
+  dir.write("DATA/basiccg.naf", bytes);  // the disk's own spelling
+  ForgetPathListings();
+  startUnits();
+  ASSERT_EQ(h.backend().messages().size(), 1u);
+  const std::string damaged = "\xE3\x81\x8C\xE5\xA3\x8A\xE3\x82\x8C\xE3\x81\xA6";  // が壊れて
+  EXPECT_EQ(h.backend().messages()[0].find("\"DATA/basiccg.naf\"" + damaged), 12u) << h.backend().messages()[0];
+  EXPECT_FALSE(BasicCGArchive->Opened());
+  EXPECT_TRUE(h.app().terminated());
+  EXPECT_EQ(ProgramExitStatus(), 1);
+  create();
+  EXPECT_EQ(MainFont, nullptr);
+  EXPECT_EQ(h.backend().messages().size(), 1u) << "the font's message repeats nothing";
+  h.app().run();  // returns at once
+  EXPECT_EQ(spy->count(UM_TITLE), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, DamagedArchive, ::testing::Values("cut", "zeroed", "random"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
 TEST_F(Window, MissingFontIsReportedAndEndsTheProgram) {
   testkit::NafWriter empty;
   dir.write("DATA/BasicCG.NAF", empty.bytes());
   create();
   EXPECT_EQ(MainFont, nullptr);
   EXPECT_TRUE(h.app().terminated());
+  EXPECT_EQ(ProgramExitStatus(), 1);
   ASSERT_FALSE(h.backend().messages().empty());
   EXPECT_NE(h.backend().messages().back().find("FONT"), std::string::npos);
 }

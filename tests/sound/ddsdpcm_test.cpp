@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "SoundFixture.h"
@@ -22,7 +23,12 @@ constexpr uint32_t kHalfFrames = 11025;  // half a second of the 88200-byte ring
 
 class DdsdPcmTest : public soundtest::SoundFixture {
  protected:
-  DdsdPcmTest() { CurrentBGMName.clear(); }
+  DdsdPcmTest() {
+    CurrentBGMName.clear();
+    ForgetSoundFailures();
+  }
+  ~DdsdPcmTest() override { ForgetSoundFailures(); }
+  size_t shown() { return h.backend().messages().size(); }
 
   // A music file whose frames read as first, first + 1, ...
   std::string track(const std::string& name, uint32_t frames, uint32_t first) {
@@ -105,7 +111,7 @@ TEST_F(DdsdPcmTest, NonLoopingTrackPlaysToItsLastFrameThenSilenceThenEnds) {
   ctrl.ReapChannels();
   EXPECT_FALSE(playing(0));
   EXPECT_EQ(ctrl.CurrentName, "");
-  EXPECT_EQ(ctrl.FileHandle, -1);
+  EXPECT_FALSE(ctrl.FileHandle.isOpen());
   // The next request starts it again from the beginning.
   ASSERT_TRUE(PlayBGM(&ctrl, a, false));
   out = play(2 * kHalfFrames);
@@ -387,10 +393,9 @@ TEST_F(DdsdPcmTest, AnEffectOnTheMusicChannelDoesNotBreakTheMusic) {
 TEST_F(DdsdPcmTest, StopStreamIsIdempotentAndTheRefillSurvivesFailures) {
   std::string a = track("a.dat", 50000, 1);
   ASSERT_TRUE(PlayBGM(&ctrl, a, true));
-  const int fd = ctrl.FileHandle;
-  EXPECT_GE(fd, 0);
+  EXPECT_TRUE(ctrl.FileHandle.isOpen());
   EXPECT_TRUE(ctrl.StopStream());
-  EXPECT_EQ(ctrl.FileHandle, -1);
+  EXPECT_FALSE(ctrl.FileHandle.isOpen());
   EXPECT_FALSE(ctrl.StopStream());
   EXPECT_FALSE(ctrl.StopStream());
 
@@ -486,8 +491,11 @@ TEST_F(DdsdPcmArchiveTest, EffectsPlayOnTheirChannelsAndAreReapedWhenDone) {
   ASSERT_TRUE(PlaySEByIndex(&ctrl, se, 4, 0, false, true));
   out = play(3000);
   expectRamp(out, 0, 3000, 100, 3000, "entry 0");
-  EXPECT_THROW(PlaySEByIndex(&ctrl, se, 4, 3, false, true), EQDAError);
-  EXPECT_THROW(PlaySEByIndex(&ctrl, se, 4, -1, false, true), EQDAError);
+  // An index outside the directory is said once and plays nothing.
+  EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 4, 3, false, true));
+  EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 4, 3, false, true));
+  EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 4, -1, false, true));
+  EXPECT_EQ(shown(), 2u);
   // Gated before the directory is read.
   GameFlags->SetOn(gf::EffectsOff);
   EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 4, 99, false, true));
@@ -495,16 +503,80 @@ TEST_F(DdsdPcmArchiveTest, EffectsPlayOnTheirChannelsAndAreReapedWhenDone) {
   ASSERT_TRUE(PlaySE(&ctrl, se, 5, "Click.wav", true, true));
   EXPECT_FALSE(PlaySEByIndex(&ctrl, se, 5, 99, false, false)) << "channel sounding";
 
-  // A missing entry: EDDSD to the caller, the channel left empty. A missing archive: nothing.
+  // A missing entry is said once, the channel left empty. A missing archive: nothing.
   ASSERT_TRUE(PlaySE(&ctrl, se, 4, "Click.wav", true, true));
-  EXPECT_THROW(PlaySE(&ctrl, se, 4, "Missing.wav", false, true), EDDSD);
+  EXPECT_TRUE(PlaySE(&ctrl, se, 4, "Missing.wav", false, true));
   EXPECT_EQ(ctrl.Waves[4], nullptr);
+  ASSERT_EQ(shown(), 3u);
+  EXPECT_NE(h.backend().messages().back().find("Missing.wav"), std::string::npos);
+  PlaySE(&ctrl, se, 4, "Missing.wav", false, true);
+  EXPECT_EQ(shown(), 3u);
   EXPECT_TRUE(PlaySE(&ctrl, path("NONE.QDA"), 4, "Click.wav", false, true));
   EXPECT_EQ(ctrl.Waves[4], nullptr);
   // The master volume is the effects' volume.
   ctrl.SetMasterVolume(30);
   ASSERT_TRUE(PlaySE(&ctrl, se, 1, "Hit.wav", false, true));
   EXPECT_EQ(dd.GetChannel(1)->Volume, -7000);
+}
+
+// A damaged effect archive: every effect is passed over, with one message for the archive; a
+// damaged entry of a sound archive, one message for the entry. Nothing reaches the caller.
+TEST_F(DdsdPcmArchiveTest, DamagedEffectsAreSaidOnceAndPassedOver) {
+  const std::string good = testkit::ReadFileText(se);
+  std::string random(good.size(), '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool intactDirectory;  // only the last entry's data is gone
+  } cases[] = {
+      {"cut inside the directory", good.substr(0, 400), false},
+      {"cut inside the last entry's data", good.substr(0, good.size() - 2), true},
+      {"zeroed", std::string(good.size(), '\0'), false},
+      {"random", random, false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetSoundFailures();
+    StopSound(&ctrl, 255);
+    const size_t before = shown();
+    file("BAD.QDA", std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    const std::string bad = path("BAD.QDA");
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_TRUE(PlaySE(&ctrl, bad, 1, "Hit.wav", false, true));
+      EXPECT_TRUE(PlayUISound(&ctrl, bad, "Cancel.wav", false, true));
+      PlaySEByIndex(&ctrl, bad, 2, 0, false, true);
+    }
+    EXPECT_FALSE(playing(1));
+    EXPECT_EQ(playing(6), c.intactDirectory);
+    EXPECT_EQ(playing(2), c.intactDirectory);
+    // One message: for the archive, or (its directory intact) for the one entry it cut.
+    EXPECT_EQ(shown() - before, 1u);
+  }
+  // An entry that is no WAVE file.
+  testkit::QdaWriter w;
+  w.add("Noise.wav", std::vector<uint8_t>(500, 0x33));
+  w.add("Click.wav", MakeWav(WavShape{}, RampPattern(3000, 100)));
+  ASSERT_TRUE(w.write(path("MIX.QDA")));
+  const size_t before = shown();
+  for (int round = 0; round < 2; ++round) EXPECT_TRUE(PlaySE(&ctrl, path("MIX.QDA"), 3, "Noise.wav", false, true));
+  EXPECT_EQ(shown() - before, 1u);
+  EXPECT_FALSE(playing(3));
+  ASSERT_TRUE(PlaySE(&ctrl, path("MIX.QDA"), 3, "Click.wav", false, true));
+  EXPECT_TRUE(playing(3)) << "the archive's good entries still play";
+}
+
+TEST_F(DdsdPcmTest, AMusicFileThatCannotBeOpenedIsSaidOnce) {
+  std::filesystem::create_directory(path("EM09.dat"));
+  EXPECT_FALSE(PlayBGM(&ctrl, path("EM09.dat"), true));
+  EXPECT_FALSE(PlayBGM(&ctrl, path("EM09.dat"), true));
+  ASSERT_EQ(shown(), 1u);
+  EXPECT_NE(h.backend().messages()[0].find("EM09.dat"), std::string::npos);
+  // A missing one plays nothing without a word.
+  EXPECT_FALSE(PlayBGM(&ctrl, path("EM10.dat"), true));
+  EXPECT_EQ(shown(), 1u);
+  EXPECT_FALSE(playing(0));
 }
 
 TEST_F(DdsdPcmArchiveTest, AnEffectRequestedForTheMusicChannel) {

@@ -34,6 +34,13 @@ bool GameFileArgument(const std::string& file, std::string& path, std::string& w
 // system's reason).
 bool ReadableFile(const std::string& file, std::string& why);
 
+// The "list FILE" and "extract FILE NAME OUT" actions of an archive command: runs the one the
+// arguments name, turns a file that exists but cannot be read into a failure naming it, and
+// gives the command's usage for anything else.
+int RunListOrExtract(const std::string& command, const std::vector<std::string>& args,
+                     int (*list)(const std::string& file),
+                     int (*extract)(const std::string& file, const std::string& entry, const std::string& out));
+
 // "no entry named NAME", with a hint when NAME looks like an index of a listing.
 std::string NoEntryNamed(const std::string& name);
 

@@ -93,7 +93,7 @@ int Demo(const std::vector<std::string>& args) {
   Renderer font;
   std::string why;
   if (!font.open(kIpaGothic, why)) return Fail(why + " (Debian package fonts-ipafont-gothic)");
-  DemoPainter painter(font);
+  DemoPainter painter(font, kIpaGothic);
 
   std::map<std::string, testkit::NafWriter> archives;
   std::vector<std::string> archiveOrder;
@@ -149,6 +149,12 @@ int Demo(const std::vector<std::string>& args) {
       case demo::Kind::Stage:
         archives[item.file].add(item.entry, item.type, demo::BuildStage(item.entry));
         break;
+      case demo::Kind::CutIn: {
+        std::vector<uint8_t> s = demo::BuildCutIn(item.entry);
+        if (s.empty()) return Fail("no cut-in script for " + item.entry);
+        archives[item.file].add(item.entry, item.type, std::move(s));
+        break;
+      }
       case demo::Kind::Document: {
         const std::string page = demo::BuildManual();
         if (!writeFile(item.file, std::vector<uint8_t>(page.begin(), page.end())))

@@ -7,137 +7,20 @@
 
 #include "core/Cp932.h"
 #include "core/PrjUtils.h"
-#include "tools/kirotool/demo_paint.h"
+#include "tools/kirotool/demo_canvas.h"
 
 namespace kiro::tool {
 
-namespace {
-
-struct Bgr {
-  uint8_t b, g, r;
-};
-
-constexpr Bgr kKey{255, 0, 255};
-constexpr Bgr kWhite{255, 255, 255};
-constexpr Bgr kBlack{0, 0, 0};
-
-Bgr Mix(Bgr a, Bgr b, int32_t share256) {
-  const auto m = [share256](uint8_t x, uint8_t y) {
-    return static_cast<uint8_t>((x * (256 - share256) + y * share256) >> 8);
-  };
-  return {m(a.b, b.b), m(a.g, b.g), m(a.r, b.r)};
+DemoPainter::DemoPainter(Renderer& font, const std::string& fontPath) : font_(font) {
+  // Without its own face the painter still draws, with the game's font in place of smooth text.
+  if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+  if (lib_ && FT_New_Face(lib_, fontPath.c_str(), 0, &face_) != 0) face_ = nullptr;
 }
 
-// A colour of hue 0..359 at a given brightness, from the seed's bits.
-Bgr Hue(uint32_t hue, uint8_t bright) {
-  hue %= 360;
-  const uint32_t x = bright * (60 - (hue % 120 > 60 ? hue % 120 - 60 : 60 - hue % 120)) / 60;
-  Bgr c{};
-  const auto v = static_cast<uint8_t>(bright);
-  const auto w = static_cast<uint8_t>(x);
-  switch (hue / 60) {
-    case 0: c = {0, w, v}; break;
-    case 1: c = {0, v, w}; break;
-    case 2: c = {w, v, 0}; break;
-    case 3: c = {v, w, 0}; break;
-    case 4: c = {v, 0, w}; break;
-    default: c = {w, 0, v}; break;
-  }
-  return c;
+DemoPainter::~DemoPainter() {
+  if (face_) FT_Done_Face(face_);
+  if (lib_) FT_Done_FreeType(lib_);
 }
-
-}  // namespace
-
-class DemoCanvas {
- public:
-  DemoCanvas(DemoPainter& painter, int32_t w, int32_t h, bool alpha) : p_(painter) {
-    img.width = w;
-    img.height = h;
-    img.bgr.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
-    if (alpha) img.alpha.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  }
-
-  void put(int32_t x, int32_t y, Bgr c, uint8_t a = 255) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x);
-    img.bgr[3 * i] = c.b;
-    img.bgr[3 * i + 1] = c.g;
-    img.bgr[3 * i + 2] = c.r;
-    if (!img.alpha.empty()) img.alpha[i] = a;
-  }
-  Bgr at(int32_t x, int32_t y) const {
-    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x);
-    return {img.bgr[3 * i], img.bgr[3 * i + 1], img.bgr[3 * i + 2]};
-  }
-  void fill(int32_t x, int32_t y, int32_t w, int32_t h, Bgr c, uint8_t a = 255) {
-    for (int32_t j = std::max(y, 0); j < std::min(y + h, img.height); ++j)
-      for (int32_t i = std::max(x, 0); i < std::min(x + w, img.width); ++i) put(i, j, c, a);
-  }
-  void frame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, Bgr c) {
-    fill(x, y, w, t, c);
-    fill(x, y + h - t, w, t, c);
-    fill(x, y, t, h, c);
-    fill(x + w - t, y, t, h, c);
-  }
-  void vgradient(int32_t x, int32_t y, int32_t w, int32_t h, Bgr top, Bgr bottom) {
-    for (int32_t j = 0; j < h; ++j) fill(x, y + j, w, 1, Mix(top, bottom, h > 1 ? 256 * j / (h - 1) : 0));
-  }
-  void disc(int32_t cx, int32_t cy, int32_t r, Bgr c, uint8_t a = 255) {
-    for (int32_t j = -r; j <= r; ++j)
-      for (int32_t i = -r; i <= r; ++i)
-        if (i * i + j * j <= r * r) put(cx + i, cy + j, c, a);
-  }
-  // A triangle with a flat base: apex (ax, ay), base from (bx0, by) to (bx1, by).
-  void triangle(int32_t ax, int32_t ay, int32_t bx0, int32_t bx1, int32_t by, Bgr c, uint8_t a = 255) {
-    for (int32_t y = ay; y <= by; ++y) {
-      const int32_t t = by > ay ? 1024 * (y - ay) / (by - ay) : 1024;
-      const int32_t l = ax + (bx0 - ax) * t / 1024, r = ax + (bx1 - ax) * t / 1024;
-      fill(l, y, r - l + 1, 1, c, a);
-    }
-  }
-
-  // Text in the game's font; `half` draws 8 x 12 and 12 x 12 cells. `outline` rings it in black.
-  int32_t textWidth(const std::string& s, bool half) const {
-    int32_t w = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const bool wide = IsLeadByte(s[i]) && i + 1 < s.size();
-      w += wide ? 24 : 16;
-      if (wide) ++i;
-    }
-    return half ? w / 2 : w;
-  }
-  void text(int32_t x, int32_t y, const std::string& s, Bgr c, bool half, bool outline, uint8_t a = 255) {
-    if (outline)
-      for (int32_t d = 0; d < 4; ++d) glyphs(x + (d == 0) - (d == 1), y + (d == 2) - (d == 3), s, kBlack, half, a);
-    glyphs(x, y, s, c, half, a);
-  }
-  void centred(int32_t cx, int32_t y, const std::string& s, Bgr c, bool half, bool outline) {
-    text(cx - textWidth(s, half) / 2, y, s, c, half, outline);
-  }
-
-  testkit::ZqcImage img;
-
- private:
-  void glyphs(int32_t x, int32_t y, const std::string& s, Bgr c, bool half, uint8_t a) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      const bool wide = IsLeadByte(s[i]) && i + 1 < s.size();
-      uint32_t code = static_cast<uint8_t>(s[i]);
-      if (wide) code = code << 8 | static_cast<uint8_t>(s[++i]);
-      const testkit::GlyphRows& rows = p_.glyph(code, wide);
-      const int32_t cols = wide ? 24 : 16;
-      for (int32_t r = 0; r < 24; ++r)
-        for (int32_t k = 0; k < cols; ++k) {
-          if (!(rows[static_cast<size_t>(r)] & (1u << k))) continue;
-          if (half)
-            put(x + k / 2, y + r / 2, c, a);
-          else
-            put(x + k, y + r, c, a);
-        }
-      x += half ? cols / 2 : cols;
-    }
-  }
-  DemoPainter& p_;
-};
 
 const testkit::GlyphRows& DemoPainter::glyph(uint32_t code, bool wide) {
   const uint32_t key = code | (wide ? 0x10000u : 0u);
@@ -146,6 +29,71 @@ const testkit::GlyphRows& DemoPainter::glyph(uint32_t code, bool wide) {
   testkit::GlyphRows rows{};
   font_.glyph(code, wide, rows);
   return glyphs_.emplace(key, rows).first->second;
+}
+
+const DemoPainter::Smooth& DemoPainter::smooth(uint32_t codePoint, int32_t size) {
+  const auto key = std::make_pair(codePoint, size);
+  auto it = smooth_.find(key);
+  if (it != smooth_.end()) return it->second;
+  Smooth g;
+  g.advance = size / 2;
+  if (face_ && FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)) == 0) {
+    const FT_UInt index = FT_Get_Char_Index(face_, codePoint);
+    if (index != 0 && FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+      const FT_GlyphSlot slot = face_->glyph;
+      const FT_Bitmap& bm = slot->bitmap;
+      g.advance = static_cast<int32_t>(slot->advance.x >> 6);
+      g.left = slot->bitmap_left;
+      g.top = static_cast<int32_t>(face_->size->metrics.ascender >> 6) - slot->bitmap_top;
+      if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        g.width = static_cast<int32_t>(bm.width);
+        g.height = static_cast<int32_t>(bm.rows);
+        g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
+        for (int32_t r = 0; r < g.height; ++r)
+          std::copy_n(bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch, g.width,
+                      g.coverage.begin() + static_cast<ptrdiff_t>(r) * g.width);
+      }
+    }
+  }
+  return smooth_.emplace(key, std::move(g)).first->second;
+}
+
+namespace {
+
+// The code points of a CP932 text, character by character.
+std::vector<uint32_t> CodePoints(const std::string& s) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t code = static_cast<uint8_t>(s[i]);
+    if (IsLeadByte(s[i]) && i + 1 < s.size()) code = code << 8 | static_cast<uint8_t>(s[++i]);
+    out.push_back(CodePoint(code));
+  }
+  return out;
+}
+
+}  // namespace
+
+int32_t DemoPainter::smoothWidth(const std::string& cp932, int32_t size) {
+  int32_t w = 0;
+  for (uint32_t cp : CodePoints(cp932)) w += smooth(cp, size).advance;
+  return w;
+}
+
+void DemoPainter::smoothText(DemoCanvas& c, int32_t x, int32_t y, const std::string& cp932, int32_t size,
+                             int32_t squeeze1024, const Bgr& colour) {
+  int32_t pen = 0;  // in unsqueezed pixels
+  for (uint32_t cp : CodePoints(cp932)) {
+    const Smooth& g = smooth(cp, size);
+    const int32_t left = pen + g.left;
+    const int32_t x0 = x + left * squeeze1024 / 1024, x1 = x + (left + g.width) * squeeze1024 / 1024;
+    for (int32_t dx = x0; dx < x1 && g.width > 0; ++dx) {
+      const int32_t sx = std::clamp((dx - x) * 1024 / squeeze1024 - left, 0, g.width - 1);
+      const uint8_t* column = g.coverage.data() + sx;
+      for (int32_t r = 0; r < g.height; ++r, column += g.width)
+        if (*column) c.blend(dx, y + g.top + r, colour, *column);
+    }
+    pen += g.advance;
+  }
 }
 
 namespace {
@@ -279,9 +227,18 @@ void Stand(DemoCanvas& c, uint32_t seed) {
   c.fill(145, 150, 30, 4, {80, 80, 200});
 }
 
+// 95 cells, one a character from the space on; the title's 9-pixel strip in the game's font at
+// half size, wider ones in smooth text.
 void Strip(DemoCanvas& c) {
   c.fill(0, 0, c.img.width, c.img.height, kKey, 0);
-  for (int32_t k = 0; k < 95; ++k) c.text(9 * k, 0, std::string(1, static_cast<char>(32 + k)), kWhite, true, false);
+  const int32_t cell = c.img.width / 95;
+  for (int32_t k = 0; k < 95; ++k) {
+    const std::string ch(1, static_cast<char>(32 + k));
+    if (cell <= 9)
+      c.text(cell * k, 0, ch, kWhite, true, false);
+    else
+      c.smoothCentred(cell * k + cell / 2, 0, ch, c.img.height - 1, kWhite, cell);
+  }
 }
 
 void Roll(DemoCanvas& c) {
@@ -296,27 +253,6 @@ void Roll(DemoCanvas& c) {
     c.text(16, y, line, kWhite, false, true);
     y += 120;
   }
-}
-
-// The map cell by cell from the stage's attributes, with a faint grid.
-void BattleMap(DemoCanvas& c) {
-  for (int32_t x = 1; x <= demo::kStageWidth; ++x)
-    for (int32_t y = 1; y <= demo::kStageHeight; ++y) {
-      const int32_t px = (x - 1) * demo::kCellSize, py = (y - 1) * demo::kCellSize, s = demo::kCellSize;
-      switch (demo::StageAttribute(x, y) >> 8) {
-        case 0x02:
-          c.fill(px, py, s, s, {40, 120, 50});
-          c.disc(px + s / 3, py + s / 2, s / 5, {20, 80, 20});
-          c.disc(px + 2 * s / 3, py + s / 3, s / 5, {30, 90, 25});
-          break;
-        case 0x04: c.fill(px, py, s, s, {90, 150, 180}); break;
-        case 0x08: c.fill(px, py, s, s, {140, 210, 230}); break;
-        case 0x40: c.vgradient(px, py, s, s, {200, 120, 40}, {160, 80, 20}); break;
-        default: c.fill(px, py, s, s, {70, 170, 90}); break;
-      }
-      c.fill(px, py, s, 1, {50, 110, 60});
-      c.fill(px, py, 1, s, {50, 110, 60});
-    }
 }
 
 }  // namespace
@@ -350,8 +286,10 @@ testkit::ZqcImage DemoPainter::paint(const demo::Item& item) {
     case demo::Look::Roll: Roll(c); break;
     case demo::Look::SlotPage: SlotPage(c, item.caption); break;
     case demo::Look::GalleryPage: GalleryPage(c, item); break;
-    case demo::Look::BattleMap: BattleMap(c); break;
     case demo::Look::None: break;
+    default:
+      if (!PaintBattle(c, item)) PaintUnits(c, item);
+      break;
   }
   return std::move(c.img);
 }

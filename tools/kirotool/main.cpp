@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,23 @@ int Usage(const std::string& command, const std::string& problem) {
       return 2;
     }
   return usage(stderr, 2);
+}
+
+int RunListOrExtract(const std::string& command, const std::vector<std::string>& args,
+                     int (*list)(const std::string& file),
+                     int (*extract)(const std::string& file, const std::string& entry, const std::string& out)) {
+  if (args.empty()) return Usage(command);
+  const std::string& action = args[0];
+  try {
+    if (action == "list" && args.size() == 2) return list(args[1]);
+    if (action == "extract" && args.size() == 4) return extract(args[1], args[2], args[3]);
+  } catch (const std::exception& e) {  // a file that exists but cannot be read
+    std::fflush(stdout);
+    return Fail(args[1] + ": " + Cp932ToUtf8Lossy(e.what()));
+  }
+  if (action == "list" || action == "extract")
+    return Usage(command, command + " " + action + ": wrong number of arguments");
+  return Usage(command, command + " has no action \"" + action + "\"");
 }
 
 bool WriteLocalFile(const std::string& path, const void* data, size_t size) {

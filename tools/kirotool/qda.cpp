@@ -98,19 +98,7 @@ int extract(const std::string& file, const std::string& name, const std::string&
   return 0;
 }
 
-int run(const std::vector<std::string>& args) {
-  if (args.empty()) return Usage("qda");
-  const std::string& action = args[0];
-  try {
-    if (action == "list" && args.size() == 2) return list(args[1]);
-    if (action == "extract" && args.size() == 4) return extract(args[1], args[2], args[3]);
-  } catch (const std::exception& e) {  // a file that exists but cannot be read
-    std::fflush(stdout);
-    return Fail(args[1] + ": " + Cp932ToUtf8Lossy(e.what()));
-  }
-  if (action == "list" || action == "extract") return Usage("qda", "qda " + action + ": wrong number of arguments");
-  return Usage("qda", "qda has no action \"" + action + "\"");
-}
+int run(const std::vector<std::string>& args) { return RunListOrExtract("qda", args, list, extract); }
 
 const KirotoolCommand kQda("qda",
                            "qda list FILE               the index, name, packed and unpacked size of each entry\n"
