@@ -158,6 +158,11 @@ void TBitmapX::LoadZqcFromMemory(const uint8_t* data, size_t size) {
     below = row;
   }
 
+  // The picture is final as decoded, with or without its alpha map.
+  struct SealAtEnd {
+    TBitmapX& b;
+    ~SealAtEnd() { b.Seal(); }
+  } seal{*this};
   if (!zqa) return;
   if (alphaOffset < 0 || end - data - 4 < alphaOffset) return;
   const uint8_t* block = data + alphaOffset;

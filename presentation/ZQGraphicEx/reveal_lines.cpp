@@ -10,7 +10,7 @@ namespace kiro::fxl {
 
 namespace {
 
-PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
+PixelView view(const TBitmapX& b) { return b.ReadView(); }
 
 // A line's rectangle of the source from its span across the lines and its span along them.
 TRect lineRect(bool columns, int64_t a, int64_t b, const Span& along) {

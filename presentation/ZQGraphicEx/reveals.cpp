@@ -13,7 +13,7 @@ namespace kiro {
 
 namespace {
 
-PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
+PixelView view(const TBitmapX& b) { return b.ReadView(); }
 bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 
 // The canvas routines by style number; null where RevealBitmap copies at once.
