@@ -80,7 +80,7 @@ def main(argv):
     times, worst, rates, values = read_results(argv[2:])
 
     failed = missing = 0
-    print(f"{'figure':56} {'value':>12} {'goal':>24}  result")
+    print(f"{'figure':62} {'value':>12} {'goal':>24}  result")
     for name, goal, unit, ref in goals:
         shown = None
         if unit in ('ns', 'us', 'ms'):
@@ -110,11 +110,11 @@ def main(argv):
         if shown is None:
             if not only_measured:
                 missing += 1
-                print(f"{name:56} {'(not run)':>12} {'':>24}  MISSING")
+                print(f"{name:62} {'(not run)':>12} {'':>24}  MISSING")
             continue
         failed += not ok
         note = ' (worst run)' if name in worst else ''
-        print(f"{name:56} {shown:>12} {want:>24}  {'ok' if ok else 'MISSED'}{note}")
+        print(f"{name:62} {shown:>12} {want:>24}  {'ok' if ok else 'MISSED'}{note}")
     if failed or missing:
         print(f"{failed} goal(s) missed, {missing} figure(s) missing", file=sys.stderr)
         return 1

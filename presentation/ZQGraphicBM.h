@@ -37,6 +37,9 @@ class TStream;
 namespace blit {
 struct Spans;
 }
+namespace fx {
+class Scratch;
+}
 
 // The transparent key of all keyed drawing: pixel bytes blue 255, green 0, red 255.
 inline constexpr TColor ColorKey = 0xFF00FF;
@@ -462,6 +465,10 @@ class TBitmapX {
     return const_cast<uint8_t*>(pixels_.data()) + (inside ? static_cast<ptrdiff_t>(y) * stride_ : 0);
   }
   void Unseal();
+  friend class fx::Scratch;
+  // A work picture of the transitions (fx::Scratch): w x h in the storage it has when that is
+  // large enough, pixels as they are, no alpha map.
+  void ReuseFor(int32_t width, int32_t height);
   // Sets the size for a new picture in storage of its own, no alpha map: all pixels black, or
   // (NewPictureUnset) as they come, for a decoder that writes every byte of every row.
   void NewPicture(int32_t width, int32_t height);

@@ -82,6 +82,19 @@ void TBitmapX::NewPictureUnset(int32_t width, int32_t height) {
   bounds_ = TRect{0, 0, width, height};
 }
 
+void TBitmapX::ReuseFor(int32_t width, int32_t height) {
+  FreeAlpha();
+  if (width <= 0 || height <= 0) {
+    SetSize(0, 0);
+    return;
+  }
+  width_ = w_ = width;
+  height_ = h_ = height;
+  stride_ = (3 * width + 3) & ~3;
+  pixels_.resize(static_cast<size_t>(stride_) * height);
+  bounds_ = TRect{0, 0, width, height};
+}
+
 void TBitmapX::NewPicture(int32_t width, int32_t height) {
   NewPictureUnset(width, height);
   if (!pixels_.empty()) std::memset(pixels_.data(), 0, pixels_.size());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace kiro::fx {
 
@@ -65,8 +66,7 @@ namespace {
 
 template <class Put>
 void ditherRows(const PixelView& dst, int32_t w, int32_t h, const TDitherStep& step, int64_t rowOrigin,
-                Put&& put) {
-  const int32_t c0 = w % 4;
+                Put&& put, int32_t c0) {
   for (int32_t y = 0; y < h; ++y) {
     const int64_t r = ((rowOrigin + y) % 4 + 4) % 4;
     const uint8_t* mask = step[r];
@@ -81,25 +81,67 @@ void ditherRows(const PixelView& dst, int32_t w, int32_t h, const TDitherStep& s
 
 }  // namespace
 
-void DitherCopy(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin) {
+void DitherCopyAt(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin,
+                  int32_t columnOrigin) {
   if (dst.empty() || src.empty()) return;
   const int32_t w = commonWidth(dst, src), h = commonHeight(dst, src);
-  ditherRows(dst, dst.width, h, step, rowOrigin, [&](uint8_t* d, int32_t y, int32_t i) {
-    if (i >= w) return;
-    const uint8_t* s = src.row(y) + 3 * static_cast<ptrdiff_t>(i);
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-  });
+  ditherRows(
+      dst, w, h, step, rowOrigin,
+      [&](uint8_t* d, int32_t y, int32_t i) {
+        const uint8_t* s = src.row(y) + 3 * static_cast<ptrdiff_t>(i);
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+      },
+      ((columnOrigin % 4) + 4) % 4);
+}
+
+void DitherCopy(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin) {
+  if (dst.empty() || src.empty()) return;
+  DitherCopyAt(dst, src, step, rowOrigin, dst.width % 4);
 }
 
 void DitherBlack(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin) {
   if (dst.empty()) return;
-  ditherRows(dst, dst.width, dst.height, step, rowOrigin, [](uint8_t* d, int32_t, int32_t) {
-    d[0] = 0;
-    d[1] = 0;
-    d[2] = 0;
-  });
+  ditherRows(
+      dst, dst.width, dst.height, step, rowOrigin,
+      [](uint8_t* d, int32_t, int32_t) {
+        d[0] = 0;
+        d[1] = 0;
+        d[2] = 0;
+      },
+      dst.width % 4);
+}
+
+void DitherBlackAt(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin, int32_t columnOrigin) {
+  if (dst.empty()) return;
+  ditherRows(
+      dst, dst.width, dst.height, step, rowOrigin,
+      [](uint8_t* d, int32_t, int32_t) {
+        d[0] = 0;
+        d[1] = 0;
+        d[2] = 0;
+      },
+      ((columnOrigin % 4) + 4) % 4);
+}
+
+void FillColumns(const PixelView& dst, int32_t lo, const uint8_t* columns, int32_t count, TColor color) {
+  if (dst.empty() || count <= 0) return;
+  // The colour and the mask spread over the bytes of the stretch, then one masked pass a row.
+  const size_t n = 3 * static_cast<size_t>(count);
+  std::vector<uint8_t> paint(n), mask(n);
+  const uint8_t px[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)};
+  for (int32_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) {
+      paint[3 * static_cast<size_t>(i) + c] = px[c];
+      mask[3 * static_cast<size_t>(i) + c] = columns[i] ? 0xFF : 0;
+    }
+  const uint8_t* __restrict p = paint.data();
+  const uint8_t* __restrict m = mask.data();
+  for (int32_t y = 0; y < dst.height; ++y) {
+    uint8_t* __restrict d = dst.row(y) + 3 * static_cast<ptrdiff_t>(lo);
+    for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((p[k] & m[k]) | (d[k] & ~m[k]));
+  }
 }
 
 PixelView SubView(const PixelView& v, const TRect& r) {

@@ -84,7 +84,35 @@ void BitmapLines::drawRuns() {
     }
     return;
   }
-  // Columns row by row; the picture may be its own source, hence memmove.
+  // Columns row by row. Many columns (a comb's) go through a byte mask of the frame's columns
+  // over the stretch they span, each row one pass the compiler makes vector code of; that
+  // writes each destination row once, where one copy per column would come back to the same
+  // cache lines again and again.
+  if (runs_.empty()) return;
+  const int64_t first = runs_.front().lo, last = runs_.back().hi;
+  if (&self_ != &src_ && static_cast<int64_t>(runs_.size()) * 16 > last - first) {
+    const size_t n = static_cast<size_t>(3 * (last - first));
+    mask_.assign(n, 0);
+    for (const Span& run : runs_)
+      std::memset(mask_.data() + 3 * (run.lo - first), 0xFF, static_cast<size_t>(3 * (run.hi - run.lo)));
+    const uint8_t* __restrict m = mask_.data();
+    for (int64_t r = along_.lo; r < along_.hi; ++r) {
+      uint8_t* __restrict dp = self_.GetRow(static_cast<int32_t>(y_ + r)) + 3 * (x_ + first);
+      const uint8_t* __restrict sp = src_.GetRow(static_cast<int32_t>(r)) + 3 * first;
+      if (blend_) {
+        for (size_t k = 0; k < n; ++k) {
+          const uint8_t mixed = static_cast<uint8_t>((sp[k] >> 1) + (dp[k] >> 1));
+          dp[k] = static_cast<uint8_t>((mixed & m[k]) | (dp[k] & ~m[k]));
+        }
+      } else {
+        for (size_t k = 0; k < n; ++k) dp[k] = static_cast<uint8_t>((sp[k] & m[k]) | (dp[k] & ~m[k]));
+      }
+    }
+    return;
+  }
+  // Otherwise run by run; the picture may be its own source, hence memmove, or for short runs
+  // a copy through a few bytes of its own (no call per run).
+  constexpr int64_t kShort = 4;
   for (int64_t r = along_.lo; r < along_.hi; ++r) {
     uint8_t* d = self_.GetRow(static_cast<int32_t>(y_ + r));
     const uint8_t* s = src_.GetRow(static_cast<int32_t>(r));
@@ -94,6 +122,10 @@ void BitmapLines::drawRuns() {
       const int64_t n = 3 * (run.hi - run.lo);
       if (blend_) {
         for (int64_t k = 0; k < n; ++k) dp[k] = static_cast<uint8_t>((sp[k] >> 1) + (dp[k] >> 1));
+      } else if (n <= 3 * kShort) {
+        uint8_t bytes[3 * kShort];
+        for (int64_t k = 0; k < n; ++k) bytes[k] = sp[k];
+        for (int64_t k = 0; k < n; ++k) dp[k] = bytes[k];
       } else {
         std::memmove(dp, sp, static_cast<size_t>(n));
       }

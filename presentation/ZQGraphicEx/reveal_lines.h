@@ -145,6 +145,7 @@ class BitmapLines {
   Span lines_, along_;
   std::vector<int32_t> pending_, pass_, rest_;
   std::vector<Span> runs_;
+  std::vector<uint8_t> mask_;
 };
 
 // The same onto a canvas, each run of neighbouring lines, or band, one rectangle copy from the
