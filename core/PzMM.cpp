@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kTagInUse = 0x4D4D7A50;  // "PzMM"
 constexpr uint32_t kTagFree = 0x65657246;
+constexpr uint32_t kTagKept = 0x7470654B;    // on a size's free list of the hooks
 constexpr uintptr_t kChunkCheck = 0x9E3779B97F4A7C15ull;
 // Anything larger cannot take a header and a rounding without wrapping.
 constexpr size_t kPzMaxRequest = SIZE_MAX / 2;
@@ -56,7 +58,9 @@ class SpinLock {
 // instruction and no fence: a thread that wants in announces itself, then makes the kernel run
 // a memory barrier on every thread of the process (membarrier), after which either it sees the
 // owner inside, or the owner sees it and steps back. Without that system call, and under
-// ThreadSanitizer (which cannot see that barrier), every thread takes the spin lock.
+// ThreadSanitizer (which cannot see that barrier), every thread takes the spin lock. Other
+// threads that come often would pay a system call each time: past kBusyEntries in a second
+// the bias is given up for good, and every thread takes the spin lock from then on.
 class ManagerLock {
  public:
   // Called once, by the thread that creates the manager, inside the critical section.
@@ -65,7 +69,7 @@ class ManagerLock {
     const long cmds = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
     if (cmds > 0 && (cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
         syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0) {
-      biased_ = true;
+      biased_.store(true, std::memory_order_relaxed);
       tOwner = true;
     }
 #endif
@@ -73,46 +77,72 @@ class ManagerLock {
 
   [[gnu::always_inline]] static bool IsOwner() { return tOwner; }
 
-  [[gnu::always_inline]] void OwnerEnter() {
-    ownerInside_.store(true, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (otherInside_.load(std::memory_order_acquire)) [[unlikely]]
-      OwnerWait();
+  // False when the bias has been given up: the owner then takes the other road.
+  [[gnu::always_inline]] bool OwnerEnter() {
+    for (;;) {
+      ownerInside_.store(true, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (otherInside_.load(std::memory_order_acquire)) [[unlikely]] {
+        OwnerWait();
+        continue;
+      }
+      if (biased_.load(std::memory_order_relaxed)) [[likely]]
+        return true;
+      ownerInside_.store(false, std::memory_order_release);
+      return false;
+    }
   }
   [[gnu::always_inline]] void OwnerLeave() { ownerInside_.store(false, std::memory_order_release); }
 
   [[gnu::noinline]] void OtherEnter() {
     others_.lock();
-    if (biased_) {
-      otherInside_.store(true, std::memory_order_relaxed);
-      // The owner's store and load are now in program order on every processor.
-      syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-      for (int spins = 0; ownerInside_.load(std::memory_order_acquire); ++spins)
-        if (spins > 64) sched_yield();
+    if (!biased_.load(std::memory_order_relaxed)) return;
+    otherInside_.store(true, std::memory_order_relaxed);
+    // The owner's store and load are now in program order on every processor.
+    Barrier();
+    for (int spins = 0; ownerInside_.load(std::memory_order_acquire); ++spins)
+      if (spins > 64) sched_yield();
+    if (Busy()) {
+      biased_.store(false, std::memory_order_relaxed);
+      // From its next entry on, every thread sees the bias gone.
+      Barrier();
     }
   }
   [[gnu::noinline]] void OtherLeave() {
-    if (biased_) otherInside_.store(false, std::memory_order_release);
+    if (otherInside_.load(std::memory_order_relaxed)) otherInside_.store(false, std::memory_order_release);
     others_.unlock();
   }
 
  private:
+  static constexpr int kBusyEntries = 200;
+
+  static void Barrier() { syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }
+
   // The owner met another thread inside: it steps back until that one has left.
   [[gnu::noinline]] void OwnerWait() {
-    do {
-      ownerInside_.store(false, std::memory_order_release);
-      for (int spins = 0; otherInside_.load(std::memory_order_acquire); ++spins)
-        if (spins > 64) sched_yield();
-      ownerInside_.store(true, std::memory_order_relaxed);
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    } while (otherInside_.load(std::memory_order_acquire));
+    ownerInside_.store(false, std::memory_order_release);
+    for (int spins = 0; otherInside_.load(std::memory_order_acquire); ++spins)
+      if (spins > 64) sched_yield();
+  }
+
+  // Entries of other threads in the current second, past the bound (inside the spin lock).
+  bool Busy() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    if (t.tv_sec != second_) {
+      second_ = t.tv_sec;
+      entries_ = 0;
+    }
+    return ++entries_ > kBusyEntries;
   }
 
   static constinit thread_local bool tOwner;
-  bool biased_ = false;
+  std::atomic<bool> biased_{false};
   std::atomic<bool> ownerInside_{false};
   alignas(64) std::atomic<bool> otherInside_{false};
   SpinLock others_;
+  int64_t second_ = 0;
+  int entries_ = 0;
 };
 
 constinit thread_local bool ManagerLock::tOwner = false;
@@ -125,8 +155,7 @@ constinit ManagerLock Lock;
 // write).
 template <class F>
 [[gnu::always_inline]] inline auto Locked(F&& f) {
-  if (ManagerLock::IsOwner()) {
-    Lock.OwnerEnter();
+  if (ManagerLock::IsOwner() && Lock.OwnerEnter()) [[likely]] {
     auto r = f();
     Lock.OwnerLeave();
     return r;
@@ -621,8 +650,70 @@ bool PzUsableSize(const void* p, size_t& size) {
 }
 
 // --- the process-wide hooks ------------------------------------------------------------------
+//
+// In front of the pools the hooks keep, for each block size, a short free list of the blocks
+// freed last: a request of that size takes the latest of them back at once, and a release puts
+// its block there while there is room, touching neither chunk nor pool (what the program frees
+// it mostly asks for again soon). The blocks on these lists stay counted in their chunks; they
+// go back to them when a list is full, and all of them when the unit ends. The manager's InUse
+// still counts them (so the hot paths touch no shared counter); what the hooks report as in
+// use leaves them out.
 
 namespace {
+
+constexpr uint32_t kListDepth = 6;
+
+// One cache line a size: the list, and what tells a block of this size at its address.
+struct alignas(64) SizeList {
+  uint16_t count = 0;
+  uint16_t room = 0;     // blocks kept at most: fewer of the large sizes
+  uint32_t maxSpan = 0;  // bytes of blocks a chunk of this size has at most
+  uint64_t magic = 0;    // BlockSize's divisibility test
+  uint8_t* blocks[kListDepth] = {};
+};
+static_assert(sizeof(SizeList) == 64);
+
+constinit SizeList Lists[kPzPoolCount];
+
+void PrepareLists() {
+  for (int i = 0; i < kPzPoolCount; ++i) {
+    const uint32_t size = 16 * uint32_t(i + 1);
+    const uint32_t perChunk = size <= 64 ? 200 : std::min<uint32_t>(20, 65536 / size);
+    Lists[i].room = uint16_t(std::clamp<uint32_t>(8192 / size, 1, kListDepth));
+    Lists[i].maxSpan = size * perChunk;
+    Lists[i].magic = DivisibilityMagic(size);
+  }
+}
+
+// The block of a live header at an edge between blocks inside the chunk its header names, by
+// address arithmetic alone (a header copied elsewhere fails it); the chunk itself is checked
+// when the block goes back to it.
+[[gnu::always_inline]] inline bool placedInItsChunk(const Header* h, const SizeList& list) {
+  const uint64_t offset = uint64_t(reinterpret_cast<uintptr_t>(h)) - h->Link - kChunkSpan;
+  return offset < list.maxSpan && offset * list.magic < list.magic;
+}
+
+// The kept blocks back to their chunks (the unit's end).
+void ReturnKeptBlocks() {
+  for (int i = 0; i < kPzPoolCount; ++i) {
+    SizeList& list = Lists[i];
+    while (list.count) {
+      auto* h = reinterpret_cast<Header*>(list.blocks[--list.count]);
+      h->Tag = kTagInUse;
+      if (TChunk* chunk = owningChunk(h)) {
+        TheManager().InUse -= h->Size;
+        PoolOps::release(*TheManager().Pools[i], chunk, reinterpret_cast<uint8_t*>(h));
+      }
+    }
+  }
+}
+
+// Bytes of the blocks on the lists.
+int64_t KeptBytes() {
+  int64_t bytes = 0;
+  for (int i = 0; i < kPzPoolCount; ++i) bytes += int64_t(Lists[i].count) * 16 * (i + 1);
+  return bytes;
+}
 
 void ReleaseManager() {
   Manager->~TMemManager();
@@ -662,6 +753,7 @@ bool EnsureMemManager() {
     } catch (const std::bad_alloc&) {
       return false;
     }
+    PrepareLists();
     Lock.Init();
     EverCreated = true;
     Stage.store(State::Serving, std::memory_order_release);
@@ -676,6 +768,15 @@ void* PzGetMem(size_t n) {
   return Locked([n]() -> void* {
     if (Stage.load(std::memory_order_relaxed) != State::Serving) [[unlikely]]
       return getSlow(n);
+    if (n <= kPzMaxPoolRequest) {
+      const size_t a = (n + kPzHeader + 15) & ~size_t(15);
+      SizeList& list = Lists[a / 16 - 1];
+      if (list.count) {
+        uint8_t* block = list.blocks[--list.count];
+        reinterpret_cast<Header*>(block)->Tag = kTagInUse;
+        return block + kPzHeader;
+      }
+    }
     return managerGet(TheManager(), n);
   });
 }
@@ -685,6 +786,16 @@ int32_t PzFreeMem(void* p) {
   return Locked([p] {
     if (Stage.load(std::memory_order_relaxed) != State::Serving) [[unlikely]]
       return freeSlow(p);
+    Header* h = HeaderOf(p);
+    const uint32_t size = h->Size;
+    if (h->Tag == kTagInUse && poolSize(size)) {
+      SizeList& list = Lists[size / 16 - 1];
+      if (list.count < list.room && placedInItsChunk(h, list)) {
+        list.blocks[list.count++] = reinterpret_cast<uint8_t*>(h);
+        h->Tag = kTagKept;
+        return 0;
+      }
+    }
     return managerFree(TheManager(), p);
   });
 }
@@ -716,6 +827,7 @@ void FinalizeMemManager() {
       // Nothing was ever asked for: there is no manager to wait for.
       Stage.store(State::Released, std::memory_order_relaxed);
     } else if (now == State::Serving) {
+      ReturnKeptBlocks();
       Stage.store(State::Ending, std::memory_order_relaxed);
       if (Manager->InUse == 0) ReleaseManager();
     }
@@ -726,7 +838,7 @@ void FinalizeMemManager() {
 PzStats PzStatistics() {
   return Locked([] {
     const State now = Stage.load(std::memory_order_relaxed);
-    return PzStats{Manager ? Manager->InUse : 0, EverCreated, now == State::Released};
+    return PzStats{Manager ? Manager->InUse - KeptBytes() : 0, EverCreated, now == State::Released};
   });
 }
 
