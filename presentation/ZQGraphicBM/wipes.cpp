@@ -79,20 +79,20 @@ void TBitmapX::WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, C
     const int64_t kHi = std::min<int64_t>(n, floorDiv(int64_t{W()} - 1 - x0, p));
     if (kLo > kHi) return;
     Canvas& canvas = GetCanvas();
-    if (canvas.clip()) {
+    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, H());
+    if (!fx::ClipLeaves(canvas, rect32(lo, top, hi, bottom))) {
       for (int64_t k = kLo; k <= kHi; ++k) {
         const int32_t x = static_cast<int32_t>(x0 + k * p);
         DrawLine(TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, nullptr);
       }
       return;
     }
-    // The same lines without a clip region, row after row through a mask of their columns
-    // (line by line, each row's cache lines would come back once a line), and the pen left as
-    // the last line leaves it.
-    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    // The same lines where no clip region is in the way, row after row through a mask of their
+    // columns (line by line, each row's cache lines would come back once a line), and the pen
+    // left as the last line leaves it.
     columns.assign(static_cast<size_t>(hi - lo), 0);
     for (int64_t k = kLo; k <= kHi; ++k) columns[static_cast<size_t>(x0 + k * p - lo)] = 1;
-    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, H());
     if (top < bottom) {
       const PixelView rows = fx::SubView(View(), rect32(0, top, W(), bottom));
       fx::FillColumns(rows, static_cast<int32_t>(lo), columns.data(), static_cast<int32_t>(hi - lo), color);

@@ -75,20 +75,20 @@ void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wa
     const int64_t kLo = std::max<int64_t>(0, x0 >= 0 ? 0 : fxg::floorDiv(-x0 + p - 1, p));
     const int64_t kHi = std::min<int64_t>(n, fxg::floorDiv(width - 1 - x0, p));
     if (kLo > kHi) return;
-    if (control || canvas.clip()) {
+    const PixelView v = canvas.pixels();
+    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, v.height);
+    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    if (control || !fx::ClipLeaves(canvas, rect32(lo, top, hi, bottom))) {
       for (int64_t k = kLo; k <= kHi; ++k) {
         const int32_t x = static_cast<int32_t>(x0 + k * p);
         DrawLineColor(canvas, TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, control);
       }
       return;
     }
-    // With no line to repaint after and no clip region, the lines go down row after row
-    // through a mask of their columns; the pen moves as the last line leaves it.
-    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    // With no line to repaint after and no clip region in the way, the lines go down row after
+    // row through a mask of their columns; the pen moves as the last line leaves it.
     columns.assign(static_cast<size_t>(hi - lo), 0);
     for (int64_t k = kLo; k <= kHi; ++k) columns[static_cast<size_t>(x0 + k * p - lo)] = 1;
-    const PixelView v = canvas.pixels();
-    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, v.height);
     if (top < bottom) {
       fx::FillColumns(fx::SubView(v, rect32(0, top, v.width, bottom)), static_cast<int32_t>(lo), columns.data(),
                       static_cast<int32_t>(hi - lo), color);
@@ -111,7 +111,7 @@ void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait,
   const int32_t s = std::clamp(steps, 0, 30);
   const PixelView v = canvas.pixels();
   const fx::Placed on = fx::Place(a.l, a.t, a.w(), a.h(), v.width, v.height);
-  if (!canvas.clip()) {
+  if (fx::ClipLeaves(canvas, on.dst)) {
     // Straight onto the canvas's part of the rectangle, from a copy of that part kept aside:
     // what the frames drawn from a work picture would leave there.
     const PixelView area = on.visible ? fx::SubView(v, on.dst) : PixelView{};
@@ -166,11 +166,11 @@ void DitherToBlack(Canvas& canvas, const TRect& rect, int32_t param, int32_t wai
   const Area a(rect);
   if (rect.Right < rect.Left || rect.Bottom < rect.Top || a.w() > kMaxSide || a.h() > kMaxSide || a.empty()) return;
   const TDitherSchedule& sched = DitherScheduleFor(param);
-  if (!canvas.clip()) {
+  const PixelView v = canvas.pixels();
+  const fx::Placed on = fx::Place(a.l, a.t, a.w(), a.h(), v.width, v.height);
+  if (fx::ClipLeaves(canvas, on.dst)) {
     // Straight onto the canvas's part of the rectangle: canvas row y takes mask row y mod 4,
     // and each row's mask column starts at (width mod 4) at the rectangle's left edge.
-    const PixelView v = canvas.pixels();
-    const fx::Placed on = fx::Place(a.l, a.t, a.w(), a.h(), v.width, v.height);
     const PixelView area = on.visible ? fx::SubView(v, on.dst) : PixelView{};
     const int32_t column = static_cast<int32_t>((a.w() % 4 + on.sx) % 4);
     auto draw = [&](int64_t s) { fx::DitherBlackAt(area, sched.Masks[s], on.dst.Top, column); };

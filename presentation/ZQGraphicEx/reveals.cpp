@@ -115,14 +115,14 @@ bool RevealBitmap(TRevealStyle style, Canvas& canvas, int32_t x, int32_t y, cons
 namespace {
 
 // The canvas's part under a picture placed at (x, y), into which frames are computed straight
-// when the canvas has no clip region (frames computed aside and drawn would leave there what
-// is computed in it). With a clip region, or for a picture too large to capture, the frames are
-// computed into a work picture and drawn.
+// when the canvas's clip region does not cut it (frames computed aside and drawn would leave
+// there what is computed in it). Otherwise, or for a picture too large to capture, the frames
+// are computed into a work picture and drawn.
 struct OnCanvas {
   OnCanvas(Canvas& c, int32_t x, int32_t y, const TBitmapX& bitmap) : canvas(c), x(x), y(y), bitmap(bitmap) {
     const PixelView v = c.pixels();
-    direct = c.clip() == nullptr && bitmap.W() <= kMaxWorkSide && bitmap.H() <= kMaxWorkSide;
     place = fx::Place(x, y, bitmap.W(), bitmap.H(), v.width, v.height);
+    direct = bitmap.W() <= kMaxWorkSide && bitmap.H() <= kMaxWorkSide && fx::ClipLeaves(c, place.dst);
     if (!direct || !place.visible || bitmap.Empty()) return;
     const TRect& d = place.dst;
     surface = fx::SubView(v, d);

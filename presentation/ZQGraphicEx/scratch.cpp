@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Canvas.h"
+#include "platform/Region.h"
 #include "presentation/ZQGraphicBM.h"
 
 namespace kiro::fx {
@@ -50,6 +52,14 @@ Scratch::Scratch(int64_t w, int64_t h, Fill fill) {
 
 Scratch::~Scratch() {
   if (slot_ >= 0) slots[slot_].busy = false;
+}
+
+bool ClipLeaves(const Canvas& canvas, const TRect& area) {
+  const Region* clip = canvas.clip();
+  if (!clip) return true;
+  const TRect b = clip->bounds();
+  return b.Left <= area.Left && b.Top <= area.Top && b.Right >= area.Right && b.Bottom >= area.Bottom &&
+         *clip == Region::rect(b);
 }
 
 Placed Place(int64_t x, int64_t y, int64_t pictureW, int64_t pictureH, int64_t surfaceW, int64_t surfaceH) {

@@ -7,6 +7,7 @@
 #include "platform/Types.h"
 
 namespace kiro {
+class Canvas;
 class TBitmapX;
 }
 
@@ -44,5 +45,10 @@ struct Placed {
   int32_t sy = 0;   // the picture's row at dst.Top
 };
 Placed Place(int64_t x, int64_t y, int64_t pictureW, int64_t pictureH, int64_t surfaceW, int64_t surfaceH);
+
+// True when the canvas's clip region leaves every pixel of area (on the canvas) to be drawn:
+// no clip region, or a rectangle holding the area (as the circle and shard transitions leave
+// the window). Frames may then be written straight into the canvas's pixels.
+bool ClipLeaves(const Canvas& canvas, const TRect& area);
 
 }  // namespace kiro::fx

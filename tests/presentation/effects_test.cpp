@@ -346,6 +346,22 @@ TEST_F(EffectTest, DitherStepsTurnTheirCellsFromThePicturesTopRow) {
     }
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(Px(*surface, x + 3, y + 1), Px(*src, x, y));
+
+  // Partly off the surface the part on it keeps its counts: at (-1, -4), picture pixel (2, 4)
+  // lands on (1, 0) and is the only one of step 0 that shows.
+  makeSurface(20, 12);
+  control->keepPixels = true;
+  const std::vector<uint8_t> bg2 = Pixels(*surface);
+  surface->RevealDither(-1, -4, *src, 9, 10, control.get());
+  ASSERT_EQ(control->shots.size(), 16u);
+  const std::vector<uint8_t>& g0 = control->shots[0].pixels;
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 20; ++x) {
+      const size_t at = 3 * static_cast<size_t>(y * 20 + x);
+      const uint32_t got = g0[at] | g0[at + 1] << 8 | g0[at + 2] << 16;
+      const uint32_t old = bg2[at] | bg2[at + 1] << 8 | bg2[at + 2] << 16;
+      EXPECT_EQ(got, x == 1 && y == 0 ? Px(*src, 2, 4) : old) << x << "," << y;
+    }
 }
 
 TEST_F(EffectTest, WithoutAControlFadesAndDithersDrawThePictureAtOnce) {
