@@ -63,6 +63,18 @@ class Window : public kiro::Control {
 };
 
 struct Pictures {
+  // The work pictures the transitions keep from call to call are made, and their memory first
+  // touched, by the first transitions of the process: that happens once, before the runs.
+  Pictures() {
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 35, 60, 0, nullptr);
+    kiro::Canvas& canvas = app.app().canvas();
+    kiro::RevealBitmap(22, canvas, 0, 0, pic->BoundsRect(), *pic, 30, 0, nullptr);
+    struct Quiet : kiro::Control {
+      void Repaint() override {}
+    } quiet;
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 35, 60, 0, &quiet);
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 22, 30, 0, &quiet);
+  }
   kiro::testkit::HeadlessApp app;
   std::unique_ptr<TBitmapX> back = Screen(0), pic = Picture(), window = Screen(2);
 };

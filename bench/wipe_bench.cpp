@@ -48,6 +48,15 @@ class Window : public kiro::Control {
 };
 
 struct Pictures {
+  // The work pictures the wipes keep from call to call are made, and their memory first
+  // touched, by the first wipes of the process: that happens once, before the runs.
+  Pictures() {
+    struct Quiet : kiro::Control {
+      void Repaint() override {}
+    } quiet;
+    back->WipeRect(back->BoundsRect(), 1, 30, 0, 0, &quiet);
+    kiro::CoverWithColor(1, app.app().canvas(), back->BoundsRect(), 30, 0, 0, nullptr);
+  }
   kiro::testkit::HeadlessApp app;
   std::unique_ptr<TBitmapX> back = Screen(0), scene = Screen(1);
 };

@@ -5,6 +5,8 @@
 
 #include "presentation/ZQGraphicEx/kernels.h"
 
+#include "presentation/ZQGraphicBM/rows.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,26 +24,81 @@ inline uint8_t scale(uint16_t v, uint16_t m) { return static_cast<uint8_t>(stati
 
 }  // namespace
 
+namespace {
+
+// The rows of the fades, each built for the baseline instruction set and for AVX2 (chosen by
+// what the processor has, as the blits' rows are).
+[[gnu::always_inline]] inline void fadeRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n, uint16_t m) {
+  for (int32_t i = 0; i < n; ++i) d[i] = scale(s[i], m);
+}
+
+[[gnu::always_inline]] inline void fadeRowToWhite(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n,
+                                                  uint16_t m) {
+  for (int32_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(255 - scale(static_cast<uint16_t>(255 - s[i]), m));
+}
+
+[[gnu::always_inline]] inline void crossRow(uint8_t* __restrict d, const uint8_t* __restrict o,
+                                            const uint8_t* __restrict s, int32_t n, int16_t m) {
+  for (int32_t i = 0; i < n; ++i) {
+    // T[|d|] moved toward the new byte; |d| * m stays below 2^13.
+    const int16_t diff = static_cast<int16_t>(s[i] - o[i]);
+    const int16_t mag = static_cast<int16_t>(((diff < 0 ? -diff : diff) * m) >> 5);
+    d[i] = static_cast<uint8_t>(diff >= 0 ? o[i] + mag : o[i] - mag);
+  }
+}
+
+[[gnu::always_inline]] inline void maskedRow(uint8_t* __restrict d, const uint8_t* __restrict p,
+                                             const uint8_t* __restrict m, size_t n) {
+  for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((p[k] & m[k]) | (d[k] & ~m[k]));
+}
+
+struct Rows {
+  void (*fade)(const PixelView&, const PixelView&, int32_t, int32_t, uint16_t);
+  void (*fadeToWhite)(const PixelView&, const PixelView&, int32_t, int32_t, uint16_t);
+  void (*cross)(const PixelView&, const PixelView&, const PixelView&, int32_t, int32_t, int16_t);
+  void (*masked)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
+};
+
+#define KIRO_FADE_ROWS(attr, name)                                                                             \
+  attr void name##Fade(const PixelView& dst, const PixelView& src, int32_t n, int32_t h, uint16_t m) {          \
+    for (int32_t y = 0; y < h; ++y) fadeRow(dst.row(y), src.row(y), n, m);                                     \
+  }                                                                                                             \
+  attr void name##FadeToWhite(const PixelView& dst, const PixelView& src, int32_t n, int32_t h, uint16_t m) {   \
+    for (int32_t y = 0; y < h; ++y) fadeRowToWhite(dst.row(y), src.row(y), n, m);                              \
+  }                                                                                                             \
+  attr void name##Cross(const PixelView& dst, const PixelView& old, const PixelView& src, int32_t n, int32_t h, \
+                        int16_t m) {                                                                            \
+    for (int32_t y = 0; y < h; ++y) crossRow(dst.row(y), old.row(y), src.row(y), n, m);                        \
+  }                                                                                                             \
+  attr void name##Masked(uint8_t* d, const uint8_t* p, const uint8_t* m, size_t n) { maskedRow(d, p, m, n); }
+
+KIRO_FADE_ROWS(, base)
+#if defined(__x86_64__)
+KIRO_FADE_ROWS([[gnu::target("avx2")]], avx2)
+#endif
+#undef KIRO_FADE_ROWS
+
+const Rows& rows() {
+  static const Rows base{baseFade, baseFadeToWhite, baseCross, baseMasked};
+#if defined(__x86_64__)
+  static const Rows avx2{avx2Fade, avx2FadeToWhite, avx2Cross, avx2Masked};
+  if (blit::gAvx2) return avx2;
+#endif
+  return base;
+}
+
+}  // namespace
+
 void FadeBytes(const PixelView& dst, const PixelView& src, int32_t k) {
   if (dst.empty() || src.empty()) return;
   const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
-  const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* __restrict d = dst.row(y);
-    const uint8_t* __restrict s = src.row(y);
-    for (int32_t i = 0; i < n; ++i) d[i] = scale(s[i], m);
-  }
+  rows().fade(dst, src, 3 * commonWidth(dst, src), commonHeight(dst, src), m);
 }
 
 void FadeBytesToWhite(const PixelView& dst, const PixelView& src, int32_t k) {
   if (dst.empty() || src.empty()) return;
   const uint16_t m = static_cast<uint16_t>(std::clamp(k, 0, 31) + 1);
-  const int32_t n = 3 * commonWidth(dst, src), h = commonHeight(dst, src);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* __restrict d = dst.row(y);
-    const uint8_t* __restrict s = src.row(y);
-    for (int32_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(255 - scale(static_cast<uint16_t>(255 - s[i]), m));
-  }
+  rows().fadeToWhite(dst, src, 3 * commonWidth(dst, src), commonHeight(dst, src), m);
 }
 
 void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView& src, int32_t k) {
@@ -49,17 +106,7 @@ void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView&
   const int16_t m = static_cast<int16_t>(std::clamp(k, 0, 31) + 1);
   const int32_t n = 3 * std::min(commonWidth(dst, src), old.width);
   const int32_t h = std::min(commonHeight(dst, src), old.height);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* __restrict d = dst.row(y);
-    const uint8_t* __restrict o = old.row(y);
-    const uint8_t* __restrict s = src.row(y);
-    for (int32_t i = 0; i < n; ++i) {
-      // T[|d|] moved toward the new byte; |d| * m stays below 2^13.
-      const int16_t diff = static_cast<int16_t>(s[i] - o[i]);
-      const int16_t mag = static_cast<int16_t>(((diff < 0 ? -diff : diff) * m) >> 5);
-      d[i] = static_cast<uint8_t>(diff >= 0 ? o[i] + mag : o[i] - mag);
-    }
-  }
+  rows().cross(dst, old, src, n, h, m);
 }
 
 namespace {
@@ -136,12 +183,8 @@ void FillColumns(const PixelView& dst, int32_t lo, const uint8_t* columns, int32
       paint[3 * static_cast<size_t>(i) + c] = px[c];
       mask[3 * static_cast<size_t>(i) + c] = columns[i] ? 0xFF : 0;
     }
-  const uint8_t* __restrict p = paint.data();
-  const uint8_t* __restrict m = mask.data();
-  for (int32_t y = 0; y < dst.height; ++y) {
-    uint8_t* __restrict d = dst.row(y) + 3 * static_cast<ptrdiff_t>(lo);
-    for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((p[k] & m[k]) | (d[k] & ~m[k]));
-  }
+  const auto masked = rows().masked;
+  for (int32_t y = 0; y < dst.height; ++y) masked(dst.row(y) + 3 * static_cast<ptrdiff_t>(lo), paint.data(), mask.data(), n);
 }
 
 PixelView SubView(const PixelView& v, const TRect& r) {

@@ -7,6 +7,7 @@
 
 #include "platform/Region.h"
 #include "presentation/T256Table.h"
+#include "presentation/ZQGraphicBM/rows.h"
 #include "presentation/ZQGraphicEx.h"
 #include "tests/presentation/effects_fixture.h"
 
@@ -28,6 +29,51 @@ TEST(EffectTables, FadeTablesFollowTheirFormula) {
   EXPECT_EQ(FadeTables[0][31], 0);
   EXPECT_EQ(FadeTables[15][200], 100);
   for (int v = 0; v < 256; ++v) EXPECT_EQ(FadeTables[31][v], v);
+}
+
+// The frame kernels compute what the tables give, for every byte (and pair of bytes) and
+// every table, in both builds (baseline and AVX2, when the processor has it).
+class FadeKernels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = blit::gAvx2;
+#if defined(__x86_64__)
+    if (GetParam() && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+#else
+    if (GetParam()) GTEST_SKIP() << "no AVX2 build here";
+#endif
+    blit::gAvx2 = GetParam();
+  }
+  void TearDown() override { blit::gAvx2 = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+INSTANTIATE_TEST_SUITE_P(Builds, FadeKernels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Avx2" : "Baseline"; });
+
+TEST_P(FadeKernels, AgreeWithTheTables) {
+  // One row holding every old and new byte pair: byte i is old i >> 8 and new i & 255.
+  constexpr int32_t kW = 65536 / 3 + 1;
+  auto old = TBitmapX::CreateSize(kW, 1, 0xFFFFFF), now = TBitmapX::CreateSize(kW, 1, 0xFFFFFF);
+  auto out = TBitmapX::CreateSize(kW, 1, 0xFFFFFF);
+  for (int32_t i = 0; i < 3 * kW; ++i) {
+    old->GetRow(0)[i] = static_cast<uint8_t>((i & 0xFFFF) >> 8);
+    now->GetRow(0)[i] = static_cast<uint8_t>(i);
+  }
+  for (int32_t k = 0; k < 32; ++k) {
+    const uint8_t* T = FadeTables[k].data();
+    fx::FadeBytes(out->View(), now->ReadView(), k);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(out->GetRow(0)[i], T[i]) << "fade, table " << k;
+    fx::FadeBytesToWhite(out->View(), now->ReadView(), k);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(out->GetRow(0)[i], 255 - T[255 - i]) << "to white, table " << k;
+    fx::CrossFadeBytes(out->View(), old->ReadView(), now->ReadView(), k);
+    for (int32_t i = 0; i < 65536; ++i) {
+      const int o = i >> 8, n = i & 255, d = n - o;
+      ASSERT_EQ(out->GetRow(0)[i], d >= 0 ? o + T[d] : o - T[-d]) << "cross-fade, table " << k << " from " << o
+                                                                   << " to " << n;
+    }
+  }
 }
 
 TEST(EffectTables, FadeStepRowsAscendNearTheirIdealAndNeverReachTheIdentity) {
