@@ -166,11 +166,13 @@ template <class F>
   Lock.OtherLeave();
   return r;
 }
+
 // The process-wide manager sits in static storage, so the hooks find its pool table at a fixed
 // address; Manager points at it while it exists.
 alignas(64) unsigned char ManagerStorage[sizeof(TMemManager)];
 constinit TMemManager* Manager = nullptr;
 TMemManager& TheManager() { return *std::launder(reinterpret_cast<TMemManager*>(ManagerStorage)); }
+
 // Where the unit is: no manager yet; serving; serving with the unit ended (the manager goes
 // with its last block); the manager gone (requests go straight to the system). Changed only
 // inside the critical section; read outside it only to see whether the manager exists.
