@@ -187,6 +187,8 @@ void FillColumns(const PixelView& dst, int32_t lo, const uint8_t* columns, int32
   for (int32_t y = 0; y < dst.height; ++y) masked(dst.row(y) + 3 * static_cast<ptrdiff_t>(lo), paint.data(), mask.data(), n);
 }
 
+void CopyMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n) { rows().masked(d, s, m, n); }
+
 PixelView SubView(const PixelView& v, const TRect& r) {
   if (v.empty()) return {};
   const int32_t l = std::max(r.Left, 0), t = std::max(r.Top, 0);

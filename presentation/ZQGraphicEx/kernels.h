@@ -33,6 +33,9 @@ void DitherBlackAt(const PixelView& dst, const TDitherStep& step, int64_t rowOri
 // mask (one byte per column of that stretch, non-zero for a column to set) picks.
 void FillColumns(const PixelView& dst, int32_t lo, const uint8_t* columns, int32_t count, TColor color);
 
+// d := s where the byte mask m is 0xFF, over n bytes (m is 0 or 0xFF).
+void CopyMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n);
+
 // The part of a view inside r (cut to the view); empty when nothing is left.
 PixelView SubView(const PixelView& v, const TRect& r);
 // A cheap checksum of the pixels of a view (tests and benchmarks compare frames with it).

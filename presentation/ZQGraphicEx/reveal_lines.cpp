@@ -5,6 +5,8 @@
 
 #include "platform/Canvas.h"
 #include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro::fxl {
 
@@ -160,6 +162,25 @@ void CanvasLines::flush() {
       pending_[n - 1].hi = std::max(pending_[n - 1].hi, s.hi);
     else
       pending_[n++] = s;
+  }
+  // Many narrow columns (a comb's), where the clip region is not in the way, go straight into
+  // the canvas row by row through a byte mask of their columns: one pass a row, where one copy
+  // a column would come back to the same cache lines again and again.
+  const int64_t first = n ? pending_[0].lo : 0, last = n ? pending_[n - 1].hi : 0;
+  if (columns_ && n * 16 > static_cast<size_t>(last - first) &&
+      fx::ClipLeaves(canvas_, TRect{static_cast<int32_t>(x_ + first), static_cast<int32_t>(y_ + along_.lo),
+                                    static_cast<int32_t>(x_ + last), static_cast<int32_t>(y_ + along_.hi)})) {
+    mask_.assign(static_cast<size_t>(3 * (last - first)), 0);
+    for (size_t i = 0; i < n; ++i)
+      std::memset(mask_.data() + 3 * (pending_[i].lo - first), 0xFF,
+                  static_cast<size_t>(3 * (pending_[i].hi - pending_[i].lo)));
+    const PixelView out = canvas_.pixels();
+    for (int64_t r = along_.lo; r < along_.hi; ++r)
+      fx::CopyMasked(out.row(static_cast<int32_t>(y_ + r)) + 3 * (x_ + first), src_.row(static_cast<int32_t>(r)) + 3 * first,
+                     mask_.data(), mask_.size());
+    canvas_.target().drawn();
+    pending_.clear();
+    return;
   }
   for (size_t i = 0; i < n; ++i) {
     const TRect r = lineRect(columns_, pending_[i].lo, pending_[i].hi, along_);

@@ -164,6 +164,7 @@ class CanvasLines {
   bool columns_;
   Span lines_, along_;
   std::vector<Span> pending_;
+  std::vector<uint8_t> mask_;
 };
 
 // Random bands: `count` bands, each frame one not yet drawn.

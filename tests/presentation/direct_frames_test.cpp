@@ -39,6 +39,8 @@ const Transition kTransitions[] = {
      [](Canvas& c, const TBitmapX& b, int32_t x, int32_t y) {
        DitherToBlack(c, TRect{x, y, x + b.W(), y + b.H()}, 3, 30, nullptr);
      }},
+    {"ColumnInterleaveReveal",
+     [](Canvas& c, const TBitmapX& b, int32_t x, int32_t y) { ColumnInterleaveReveal(c, x, y, b, 3, 30, nullptr); }},
     {"LineSweepCover",
      [](Canvas& c, const TBitmapX& b, int32_t x, int32_t y) {
        LineSweepCover(c, TRect{x, y, x + b.W(), y + b.H()}, 5, 30, 0x3366CC, nullptr);
