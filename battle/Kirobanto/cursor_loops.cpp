@@ -262,11 +262,18 @@ TPoint CursorLoop::run() {
   b_.CursorCell = kNone;
 
   bool redraw = true;
+  // The first pass looks at once, and so does the pass after one that changed the picture
+  // (a scroll, the character window): the cursor is drawn again without waiting for input.
+  bool look = true;
   uint64_t until = UINT64_MAX;
   TPoint target = kNone;
   bool scrollBack = kind_ != Loop::Look;
   for (;;) {
-    b_.RestCursorLoop(until);
+    if (look)
+      b_.PumpWindow();
+    else
+      b_.RestCursorLoop(until);
+    look = false;
     until = UINT64_MAX;
     if (GameFlags->Get(gf::Quit)) {
       target = kNone;
@@ -285,14 +292,14 @@ TPoint CursorLoop::run() {
         redraw = false;
       }
       if (right && characterWindow(view)) {
-        redraw = true;
+        redraw = look = true;
         continue;
       }
       if (kind_ == Loop::Action && mode_ == 1 && right) {
         target = kNone;
         break;
       }
-      if (right && edgeScroll(view)) redraw = true;
+      if (right && edgeScroll(view)) redraw = look = true;
       if (left && chosen(view, target)) break;
       if (onMarker(view)) until = nextFrame_;
       if (right && (view.X == 0 || view.Y == 0 || view.X == kViewColumns - 1 || view.Y == kViewRows - 1))
@@ -302,9 +309,10 @@ TPoint CursorLoop::run() {
       b_.DrawPanelSlot(5, true, true, true, 0, 0);
       redraw = true;
       const int32_t hero = p.X >= 0 && p.Y >= kPanelTop && p.X < kHeroBoxesRight ? p.X / kHeroBoxW : -1;
-      if (left && hero >= 0 && b_.Units[static_cast<size_t>(hero)].Present)
+      if (left && hero >= 0 && b_.Units[static_cast<size_t>(hero)].Present) {
         heroClick(hero);
-      else
+        look = true;
+      } else
         Show(b_, kSixthBox);
     }
   }
@@ -356,10 +364,9 @@ void TKirobanto::ShowCharacterWindow(int32_t unit) {
 }
 
 void TKirobanto::RestCursorLoop(uint64_t until) {
-  // Until the platform can rest until a deadline, one pump a pass (which idles when nothing
-  // came).
-  (void)until;
-  PumpWindow();
+  // A still pointer costs nothing: the pass waits for input, a post, the next marker frame or
+  // edge-scroll step, or a running timer, whichever comes first.
+  if (Window()) WaitForMessages(until);
 }
 
 void TKirobanto::ChooseMoveTarget(int32_t x, int32_t y, TPoint& target) {

@@ -80,16 +80,16 @@ TEST_F(CursorLoops, TheMenusKeysDisabledItemsAndCancel) {
   // item, each next one steps to the next enabled item, Return chooses.
   CommandMenu.Enabled[0] = false;
   uint64_t t = h.now();
-  h.backend().keyPressAt(t + 100, vk::Down, 200);
-  h.backend().keyPressAt(t + 500, vk::Down, 200);
-  h.backend().keyPressAt(t + 900, vk::Return, 200);
+  h.backend().keyPressAt(t + 100, vk::Down, 50);
+  h.backend().keyPressAt(t + 500, vk::Down, 50);
+  h.backend().keyPressAt(t + 900, vk::Return, 50);
   EXPECT_EQ(battle->RunCommandMenu(5, 5), 16);
 
   // A disabled item's mask does nothing; Escape cancels in key mode.
   t = h.now();
   click(t + 100, {144 + 24, 144 + 24});
-  h.backend().keyPressAt(t + 300, vk::Up, 200);
-  h.backend().keyPressAt(t + 700, vk::Escape, 200);
+  h.backend().keyPressAt(t + 300, vk::Up, 50);
+  h.backend().keyPressAt(t + 700, vk::Escape, 50);
   EXPECT_EQ(battle->RunCommandMenu(5, 5), -1);
 
   // The right button cancels the system menu; keys choose in it too.
@@ -98,8 +98,8 @@ TEST_F(CursorLoops, TheMenusKeysDisabledItemsAndCancel) {
   EXPECT_EQ(battle->RunBattleSystemMenu(5, 5), -1);
   BattleSystemMenu.Enabled[0] = false;
   t = h.now();
-  h.backend().keyPressAt(t + 100, vk::Right, 200);
-  h.backend().keyPressAt(t + 500, vk::Return, 200);
+  h.backend().keyPressAt(t + 100, vk::Right, 50);
+  h.backend().keyPressAt(t + 500, vk::Return, 50);
   EXPECT_EQ(battle->RunBattleSystemMenu(5, 5), 1);  // load: the first enabled item
 }
 

@@ -64,11 +64,11 @@ class TimedPlayer {
     uint64_t t = h_.now() + 60;
     for (size_t i = 0; i <= item; ++i) {
       if (i == item || CommandMenu.Enabled[i]) {
-        h_.backend().keyPressAt(t, vk::Down, 150);
+        h_.backend().keyPressAt(t, vk::Down, 50);
         t += 300;
       }
     }
-    h_.backend().keyPressAt(t, vk::Return, 150);
+    h_.backend().keyPressAt(t, vk::Return, 50);
     quietUntil_ = t + 800;
   }
   TBattleUnit* acting() {

@@ -143,9 +143,9 @@ TEST_F(SkillPanel, TheRealPanelByPointerWithItsRangePreviewAndByKeys) {
 
   // Keys: the first arrow enters key mode on the first row, the second moves one down.
   const uint64_t t1 = h.now();
-  h.backend().keyPressAt(t1 + 100, vk::Down, 200);
-  h.backend().keyPressAt(t1 + 500, vk::Down, 200);
-  h.backend().keyPressAt(t1 + 900, vk::Return, 200);
+  h.backend().keyPressAt(t1 + 100, vk::Down, 50);
+  h.backend().keyPressAt(t1 + 500, vk::Down, 50);
+  h.backend().keyPressAt(t1 + 900, vk::Return, 50);
   EXPECT_EQ(battle->ChooseSkill(0, kind, entry), 1);
   EXPECT_EQ(entry, 1);
 
