@@ -27,7 +27,6 @@ const JpText kBriefing("作戦"), kWin("勝利条件"), kLose("敗北条件"), k
 const JpText kWeapons("武器・技");
 
 const Bgr kGold{60, 200, 250};
-const Bgr kPanelDark{60, 30, 20};
 const Bgr kPanelLine{210, 180, 140};
 
 // A small deterministic hash for textures.
