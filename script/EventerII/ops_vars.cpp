@@ -1,7 +1,4 @@
 // Variable, arithmetic, string, file, unlock and wait opcodes.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -12,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "core/Random.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "presentation/MenuUtility/loop.h"
@@ -432,8 +430,7 @@ uint8_t opFileDelete(TDoEvent& ev) {
   const std::string name = ScriptFileName(ev.ReadS());
   // Regular files only; a missing one is no error.
   const std::string host = ResolvePath(name);
-  struct stat st {};
-  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(host.c_str());
+  if (IsRegularFile(host)) RemoveFile(host);
   return kGoOn;
 }
 
