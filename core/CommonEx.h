@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "platform/Types.h"
 
 namespace kiro {
@@ -243,13 +244,10 @@ bool Chance(int32_t p);
 
 inline uint8_t PeekByte(const void* p, ptrdiff_t offset) { return static_cast<const uint8_t*>(p)[offset]; }
 inline int16_t PeekWord(const void* p, ptrdiff_t offset) {
-  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
-  return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+  return ReadLEInt16(static_cast<const uint8_t*>(p) + offset);
 }
 inline int32_t PeekDWord(const void* p, ptrdiff_t offset) {
-  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  return ReadLEInt32(static_cast<const uint8_t*>(p) + offset);
 }
 inline uint8_t* PtrAdd(void* p, ptrdiff_t offset) { return static_cast<uint8_t*>(p) + offset; }
 inline const uint8_t* PtrAdd(const void* p, ptrdiff_t offset) { return static_cast<const uint8_t*>(p) + offset; }
