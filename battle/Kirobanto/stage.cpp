@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 

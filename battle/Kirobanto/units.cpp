@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 
