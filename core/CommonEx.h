@@ -51,6 +51,11 @@ extern TShiftState MouseShift;
 extern TPoint MousePos;
 
 void ReadKeys();
+// The window's mouse events: every one records its shift state and client position; a press
+// or release sets the button flags first, a left press also deciding, advancing the text and
+// arming a drag of the window.
+void ReadMouse(TShiftState shift, int32_t x, int32_t y);
+void ReadMouseButtons(TShiftState shift, int32_t x, int32_t y);
 bool PollDecide(bool withCancel);
 bool EffectAbortAllowed();
 bool ConsumeEffectAbortAllowed();
