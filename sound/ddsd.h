@@ -3,6 +3,14 @@
 // archive, or are empty stream buffers whose halves a notification thread has refilled.
 // Every failure goes to one report routine, which the debug option can make log, raise or
 // end the program.
+//
+// The unit's implementation is split by topic into sound/ddsd/:
+//   component.cpp  the component and its channels
+//   wave.cpp       wave buffers: WAVE files by their RIFF chunks, empty and stream buffers
+//   WaveImage.h    the RIFF reader behind LoadWAV, over a file or bytes in memory
+//   archive.cpp    waves from entries of the effect archive
+//   thread.cpp     the stream buffer's notification thread
+//   report.cpp     the one place every failure of the component goes
 #pragma once
 #include <atomic>
 #include <cstdint>
