@@ -26,6 +26,7 @@ namespace kiro {
 class Application;
 class TBitmapX;
 class TDDSDCtrl;
+struct TWeapon;
 
 // Sizes of the cut-in frame tables.
 constexpr int32_t kCutInFrames = 128;

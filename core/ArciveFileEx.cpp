@@ -6,15 +6,11 @@
 
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 
 namespace kiro {
 
 namespace {
-
-int32_t readInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 
 std::string fieldText(const uint8_t* p, size_t n) {
   const void* nul = std::memchr(p, 0, n);
@@ -38,7 +34,7 @@ TNAF::TNAF(const std::string& fileName) {
     return;  // shorter than its header: nothing here can be an archive
   }
   if (header_[0] != 0x33 || header_[8] != 0x61 || header_[16] != 0x72) return;
-  int32_t count = readInt32(header_ + 48);
+  int32_t count = ReadLEInt32(header_ + 48);
   if (count < 0 || count > kMaxEntries) return;
   // Only whole entries that the file holds; anything past them would read as empty entries.
   int64_t present = std::max<int64_t>(0, (fileSize - kHeaderSize) / kEntrySize);
@@ -59,8 +55,8 @@ TNAF::TNAF(const std::string& fileName) {
     const uint8_t* e = dir.data() + static_cast<size_t>(i) * kEntrySize;
     names_.push_back(fieldText(e, kNameSize));
     types_.push_back(fieldText(e + kNameSize, kTypeSize));
-    int32_t offset = readInt32(e + 24);
-    int32_t size = readInt32(e + 28);
+    int32_t offset = ReadLEInt32(e + 24);
+    int32_t size = ReadLEInt32(e + 28);
     offsets_.push_back(offset);
     sizes_.push_back(size);
     bool inside = offset >= 0 && size >= 0 && static_cast<int64_t>(offset) + size <= fileSize;

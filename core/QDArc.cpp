@@ -8,6 +8,7 @@
 
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 
 namespace kiro {
 
@@ -26,22 +27,17 @@ std::string format(const std::string& pattern, const char* marker, const std::st
 
 [[noreturn]] void corrupt() { throw EQDAError(kNotQDA); }
 
-int32_t readInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 void decodeHeader(const uint8_t* p, TQDAHeader& h) {
-  h.Compressed = readInt32(p);
+  h.Compressed = ReadLEInt32(p);
   std::memcpy(h.Magic, p + 4, 4);
-  h.Count = readInt32(p + 8);
+  h.Count = ReadLEInt32(p + 8);
   std::memcpy(h.Reserved, p + 12, sizeof h.Reserved);
 }
 
 void decodeEntry(const uint8_t* p, TQDAEntry& e) {
-  e.Offset = readInt32(p);
-  e.PackedSize = readInt32(p + 4);
-  e.UnpackedSize = readInt32(p + 8);
+  e.Offset = ReadLEInt32(p);
+  e.PackedSize = ReadLEInt32(p + 4);
+  e.UnpackedSize = ReadLEInt32(p + 8);
   std::memcpy(e.ID, p + 12, sizeof e.ID);
 }
 
@@ -170,7 +166,7 @@ size_t expandBlocks(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
   while (pos < n) {
     if (!readTable(in, n, pos, t)) break;
     if (n - pos < 4) break;
-    uint32_t count = static_cast<uint32_t>(readInt32(in + pos));
+    uint32_t count = static_cast<uint32_t>(ReadLEInt32(in + pos));
     pos += 4;
     size_t avail = std::min<size_t>(count, n - pos);
     t.resolve();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/CommonEx.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 
 namespace kiro {
@@ -29,9 +30,7 @@ SlotImage::SlotImage(int32_t slot, int32_t size) : bytes_(static_cast<size_t>(st
 
 int32_t SlotImage::Int(int32_t offset) const {
   if (offset < 0 || offset > got_ - 4) return 0;
-  const uint8_t* p = bytes_.data() + offset;
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  return ReadLEInt32(bytes_.data() + offset);
 }
 
 void SlotImage::Ints(int32_t offset, int32_t* out, int32_t count) const {
@@ -47,8 +46,7 @@ int32_t SlotKind(int32_t slot) { return SlotImage(slot, 4).Int(slotheader::Kind)
 void PutSlotInt(std::vector<uint8_t>& image, int32_t offset, int32_t value) {
   if (offset < 0) return;
   if (image.size() < static_cast<size_t>(offset) + 4) image.resize(static_cast<size_t>(offset) + 4, 0);
-  const auto u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) image[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(u >> (8 * i));
+  WriteLE32(image.data() + offset, static_cast<uint32_t>(value));
 }
 
 void PutSlotHeader(std::vector<uint8_t>& image, int32_t kind, int32_t step) {

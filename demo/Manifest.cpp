@@ -7,6 +7,7 @@
 #include <string>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Cp932.h"
 #include "core/PrjUtils.h"
 #include "demo/DemoData.h"

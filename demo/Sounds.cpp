@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "demo/DemoData.h"
 #include "testkit/WavWriter.h"
 
@@ -44,21 +45,15 @@ std::vector<uint8_t> Stereo16(const std::vector<float>& left, const std::vector<
   std::vector<uint8_t> data(left.size() * 4);
   for (size_t i = 0; i < left.size(); ++i) {
     const int16_t l = Clip(left[i]), r = Clip(right[i]);
-    data[4 * i] = static_cast<uint8_t>(l & 0xFF);
-    data[4 * i + 1] = static_cast<uint8_t>((l >> 8) & 0xFF);
-    data[4 * i + 2] = static_cast<uint8_t>(r & 0xFF);
-    data[4 * i + 3] = static_cast<uint8_t>((r >> 8) & 0xFF);
+    WriteLE16(data.data() + 4 * i, static_cast<uint16_t>(l));
+    WriteLE16(data.data() + 4 * i + 2, static_cast<uint16_t>(r));
   }
   return data;
 }
 
 std::vector<uint8_t> Mono16Wav(const std::vector<float>& s) {
   std::vector<uint8_t> data(s.size() * 2);
-  for (size_t i = 0; i < s.size(); ++i) {
-    const int16_t v = Clip(s[i]);
-    data[2 * i] = static_cast<uint8_t>(v & 0xFF);
-    data[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-  }
+  for (size_t i = 0; i < s.size(); ++i) WriteLE16(data.data() + 2 * i, static_cast<uint16_t>(Clip(s[i])));
   testkit::WavShape shape;
   shape.channels = 1;
   shape.rate = kEffectRate;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "demo/DemoData.h"
 #include "testkit/StageWriter.h"
 

@@ -87,6 +87,18 @@ int64_t RegularFileSize(const std::string& host) {
   return IsRegularFile(host, &size) ? size : -1;
 }
 
+bool IsFolder(const std::string& host, int* err) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) {
+    setErr(err, errno);
+    return false;
+  }
+  setErr(err, 0);
+  return S_ISDIR(st.st_mode);
+}
+
+bool IsExecutable(const std::string& host) { return ::access(host.c_str(), X_OK) == 0; }
+
 bool MakeOwnerWritable(const std::string& host) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

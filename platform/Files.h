@@ -15,6 +15,11 @@ namespace kiro {
 bool IsRegularFile(const std::string& host, int64_t* size = nullptr);
 // The size of a regular file, -1 when there is none.
 int64_t RegularFileSize(const std::string& host);
+// A folder; when not, *err gets the system's reason nothing could be found there, or 0 when
+// something other than a folder is there.
+bool IsFolder(const std::string& host, int* err = nullptr);
+// The system would let this process run the file (a search along PATH asks this).
+bool IsExecutable(const std::string& host);
 // The owner may write the file (the read-only attribute of Windows is the owner's write
 // permission here). When not, the permission is given; false when the file is not a regular
 // file or the permission cannot be given.

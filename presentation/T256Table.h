@@ -29,8 +29,8 @@ extern const TDitherSchedule DitherMasks[2];
 inline const TDitherSchedule& DitherScheduleFor(int32_t param) { return DitherMasks[param < 9 ? 0 : 1]; }
 
 // round(256 * sin(2 pi i / 256)) and the same for the cosine; valid indexes 0..255.
-extern const int32_t SineTable[256];
-extern const int32_t CosineTable[256];
+extern const std::array<int32_t, 256> SineTable;
+extern const std::array<int32_t, 256> CosineTable;
 
 // A shard: 4 to 6 points in a 640 x 480 space; slots past Count hold (0, 0). The 16 shards
 // together cover the whole space.

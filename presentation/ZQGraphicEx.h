@@ -170,7 +170,7 @@ bool FillRectColor(Canvas& canvas, const TRect& rect, TColor color, Control* con
 // as it was.
 bool DrawLineColor(Canvas& canvas, TPoint p1, TPoint p2, TColor color, int32_t width, Control* control);
 
-// Wipes on a canvas, by the wipe style numbers. Flag 8 makes every style 0; Param 0 or below
+// Wipes on a canvas (covers.cpp), by the wipe style numbers. Flag 8 makes every style 0; Param 0 or below
 // and styles 0, 2, 5, 14 and above 17 fill at once.
 void CoverWithColor(TWipeStyle style, Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color,
                     Control* control);
@@ -194,9 +194,10 @@ void IrisInCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait,
                  Control* control);
 void ShardsCover(Canvas& canvas, const TRect& rect, int32_t wait, TColor color, Control* control);
 
-// Reveals on a canvas, by the reveal style numbers: srcRect of the bitmap at (x, y). False,
-// drawing nothing, for an empty bitmap. Flag 8 or Param below 1 copies at once; so do the
-// styles without a canvas routine (1, 2, 3, 10, 24, 33 and above); style 0 copies and waits once.
+// Reveals on a canvas (canvas_reveals.cpp), by the reveal style numbers: srcRect of the bitmap
+// at (x, y). False, drawing nothing, for an empty bitmap. Flag 8 or Param below 1 copies at
+// once; so do the styles without a canvas routine (1, 2, 3, 10, 24, 33 and above); style 0
+// copies and waits once.
 bool RevealBitmap(TRevealStyle style, Canvas& canvas, int32_t x, int32_t y, const TRect& srcRect,
                   const TBitmapX& bitmap, int32_t param, int32_t wait, Control* control);
 // The routine of an animated style on a canvas, with the common arguments (canvas, X, Y,
@@ -206,7 +207,7 @@ using TCanvasRevealRoutine = void (*)(Canvas& canvas, int32_t x, int32_t y, cons
                                       int32_t wait, Control* control);
 TCanvasRevealRoutine CanvasRevealRoutineFor(TRevealStyle style);
 
-// Shaped pieces (reveal_tiles.cpp). The circle and the shards clip the canvas to their region
+// Shaped pieces (canvas_tiles.cpp). The circle and the shards clip the canvas to their region
 // and put back a rectangle of the clip box's size at (0, 0), as found at the start.
 // Style 7: rings param wide (below 1: 8) growing from the picture's centre.
 void IrisReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
@@ -216,7 +217,7 @@ void RandomBlocksReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
                         Control* control);
 // Style 32: the 16 shards in random order.
 void ShardsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t wait, Control* control);
-// Stretches (reveal_stretches.cpp), styles 26 to 28: the whole picture stretched (nearest pixel)
+// Stretches (canvas_stretches.cpp), styles 26 to 28: the whole picture stretched (nearest pixel)
 // into a band growing by param (below 1: 1), then the picture. Flag 8 is not looked at.
 void StretchFromCentreReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
                              int32_t wait, Control* control);
@@ -228,7 +229,7 @@ void StretchFromRightReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX
 // Style 4: fade in from black over param + 1 frames.
 void FadeInBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control);
-// Lines and bands (reveal_combs.cpp, reveal_bands.cpp), each a rectangle copy from the bitmap
+// Lines and bands (canvas_combs.cpp, canvas_bands.cpp), each a rectangle copy from the bitmap
 // onto the canvas; param 0 or below draws nothing, but for the curtain and the interlaced
 // bands, where it becomes 8. Frames are repainted when a Control is given, except the combs'.
 // Styles 5 and 30, 29 and 31: a comb laid over the clip box, param frames.

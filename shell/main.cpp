@@ -1,14 +1,12 @@
 // Program entry: the backend the environment names, the program's folder as the current one,
 // then the game on that application.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "shell/KIRBForm.h"
 
@@ -17,12 +15,11 @@ namespace {
 
 // Relative names (loose scripts, files named by scripts) are taken from the program's folder.
 void EnterProgramFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return;
-  std::string dir(buf, static_cast<size_t>(n));
-  dir.erase(dir.find_last_of('/') + 1);
-  if (chdir(dir.c_str()) != 0) std::perror("kirobanto: cannot enter the program's folder");
+  const std::string dir = ProgramFolder();
+  if (dir.empty()) return;
+  int err = 0;
+  if (!EnterFolder(dir, &err))
+    std::fprintf(stderr, "kirobanto: cannot enter the program's folder: %s\n", std::strerror(err));
 }
 
 // Headless, nothing but the input file ever ends the game: without one it would wait on its

@@ -1,6 +1,12 @@
 // The game's sound service: music streamed from a WAVE file on channel 0 through the two
 // halves of a ring buffer, effects from the effect archive on channels 1 to 6, and the six
 // routines through which the rest of the game makes every sound.
+//
+// The unit's implementation is split by topic into sound/DDSDPCM/:
+//   control.cpp   the sound control: channels, volumes and pans, effects and their slots
+//   stream.cpp    the music stream, read half a second at a time into the ring on channel 0
+//   routines.cpp  the game's sound calls, gated by the option flags
+//   failures.cpp  sounds that cannot be played: said once, then passed over
 #pragma once
 #include <array>
 #include <atomic>

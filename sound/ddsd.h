@@ -3,6 +3,14 @@
 // archive, or are empty stream buffers whose halves a notification thread has refilled.
 // Every failure goes to one report routine, which the debug option can make log, raise or
 // end the program.
+//
+// The unit's implementation is split by topic into sound/ddsd/:
+//   component.cpp  the component and its channels
+//   wave.cpp       wave buffers: WAVE files by their RIFF chunks, empty and stream buffers
+//   WaveImage.h    the RIFF reader behind LoadWAV, over a file or bytes in memory
+//   archive.cpp    waves from entries of the effect archive
+//   thread.cpp     the stream buffer's notification thread
+//   report.cpp     the one place every failure of the component goes
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -13,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "platform/Audio.h"
 
 namespace kiro {
@@ -38,9 +47,11 @@ using TDDSDDebugOption = uint8_t;
 constexpr uint32_t kDDSDErrInvalidParam = 0x80070057u;
 constexpr uint32_t kDDSDErrInvalidCall = 0x88780032u;
 
+// The word a chunk tag's four characters make as the file stores them.
 constexpr uint32_t MakeFourCC(char c0, char c1, char c2, char c3) {
-  return uint32_t{static_cast<uint8_t>(c0)} | uint32_t{static_cast<uint8_t>(c1)} << 8 |
-         uint32_t{static_cast<uint8_t>(c2)} << 16 | uint32_t{static_cast<uint8_t>(c3)} << 24;
+  const uint8_t tag[4] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c1), static_cast<uint8_t>(c2),
+                          static_cast<uint8_t>(c3)};
+  return ReadLE32(tag);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,18 +4,11 @@
 #include <bit>
 #include <stdexcept>
 
+#include "core/LittleEndian.h"
+
 namespace kiro::testkit {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& o, uint32_t v) {
-  o.push_back(static_cast<uint8_t>(v));
-  o.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& o, uint32_t v) {
-  Put16(o, v & 0xFFFF);
-  Put16(o, v >> 16);
-}
 
 // The channel value v (8 bits) placed in the bits of mask.
 uint32_t Pack(uint8_t v, uint32_t mask) {
@@ -140,7 +133,10 @@ std::vector<uint8_t> WriteBmp(int32_t width, int32_t height, const std::vector<u
                             : (bits == 16 ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
                                           : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF});
           const uint32_t px = Pack(src[3 * x + 2], m[0]) | Pack(src[3 * x + 1], m[1]) | Pack(src[3 * x], m[2]);
-          for (int b = 0; b < bits / 8; ++b) line[x * (bits / 8) + b] = static_cast<uint8_t>(px >> (8 * b));
+          if (bits == 16)
+            WriteLE16(line.data() + 2 * x, static_cast<uint16_t>(px));
+          else
+            WriteLE32(line.data() + 4 * x, px);
           break;
         }
       }
@@ -152,36 +148,36 @@ std::vector<uint8_t> WriteBmp(int32_t width, int32_t height, const std::vector<u
   const uint32_t headerSize = core ? 12 : opt.header == BmpHeader::Info ? 40 : opt.header == BmpHeader::V4 ? 108 : 124;
   const uint32_t compression = opt.rle ? (bits == 8 ? 1 : 2) : opt.bitFields ? 3 : 0;
   const uint32_t entries = indexed ? (opt.colorsUsed ? opt.colorsUsed : 1u << bits) : 0;
-  Put32(head, headerSize);
+  AppendLE32(head, headerSize);
   if (core) {
-    Put16(head, static_cast<uint32_t>(width));
-    Put16(head, static_cast<uint32_t>(height));
-    Put16(head, 1);
-    Put16(head, static_cast<uint32_t>(bits));
+    AppendLE16(head, static_cast<uint16_t>(width));
+    AppendLE16(head, static_cast<uint16_t>(height));
+    AppendLE16(head, 1);
+    AppendLE16(head, static_cast<uint16_t>(bits));
   } else {
-    Put32(head, static_cast<uint32_t>(width));
-    Put32(head, static_cast<uint32_t>(opt.topDown ? -height : height));
-    Put16(head, 1);
-    Put16(head, static_cast<uint32_t>(bits));
-    Put32(head, compression);
-    Put32(head, static_cast<uint32_t>(data.size()));
-    Put32(head, 2835);
-    Put32(head, 2835);
-    Put32(head, opt.colorsUsed);
-    Put32(head, 0);
+    AppendLE32(head, static_cast<uint32_t>(width));
+    AppendLE32(head, static_cast<uint32_t>(opt.topDown ? -height : height));
+    AppendLE16(head, 1);
+    AppendLE16(head, static_cast<uint16_t>(bits));
+    AppendLE32(head, compression);
+    AppendLE32(head, static_cast<uint32_t>(data.size()));
+    AppendLE32(head, 2835);
+    AppendLE32(head, 2835);
+    AppendLE32(head, opt.colorsUsed);
+    AppendLE32(head, 0);
     const bool masksInHeader = headerSize > 40;
     if (masksInHeader || opt.bitFields) {
-      for (uint32_t m : opt.bitFields ? opt.masks : std::array<uint32_t, 3>{0, 0, 0}) Put32(head, m);
+      for (uint32_t m : opt.bitFields ? opt.masks : std::array<uint32_t, 3>{0, 0, 0}) AppendLE32(head, m);
     }
     if (masksInHeader) {
-      Put32(head, 0);           // alpha mask
-      Put32(head, 0x73524742);  // "sRGB"
+      AppendLE32(head, 0);           // alpha mask
+      AppendLE32(head, 0x73524742);  // "sRGB"
       head.resize(headerSize - (opt.header == BmpHeader::V5 ? 16 : 0), 0);
       if (opt.header == BmpHeader::V5) {
-        Put32(head, 4);  // intent: perceptual
-        Put32(head, 0);
-        Put32(head, 0);
-        Put32(head, 0);
+        AppendLE32(head, 4);  // intent: perceptual
+        AppendLE32(head, 0);
+        AppendLE32(head, 0);
+        AppendLE32(head, 0);
       }
     }
   }
@@ -196,9 +192,9 @@ std::vector<uint8_t> WriteBmp(int32_t width, int32_t height, const std::vector<u
     const uint32_t offBits = 14 + static_cast<uint32_t>(head.size());
     out.push_back('B');
     out.push_back('M');
-    Put32(out, offBits + static_cast<uint32_t>(data.size()));
-    Put32(out, 0);
-    Put32(out, offBits);
+    AppendLE32(out, offBits + static_cast<uint32_t>(data.size()));
+    AppendLE32(out, 0);
+    AppendLE32(out, offBits);
   }
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), data.begin(), data.end());

@@ -4,29 +4,9 @@
 
 namespace kiro::testkit {
 
-void InputHandler::treat(TShiftState shift, int32_t x, int32_t y) {
-  TFlag& f = *GameFlags;
-  f.SetOff(gf::DragArmed);
-  if (shift & ssLeft) {
-    f.SetOn(gf::DragArmed);
-    f.SetOn(gf::LeftDown);
-    f.SetOn(gf::Decide);
-    f.SetOn(gf::TextAdvance);
-  } else {
-    f.SetOff(gf::LeftDown);
-  }
-  if (shift & ssRight)
-    f.SetOn(gf::RightDown);
-  else
-    f.SetOff(gf::RightDown);
-  MouseShift = shift;
-  MousePos = TPoint{x, y};
-}
-
-void InputHandler::mouseMove(TShiftState shift, int32_t x, int32_t y) {
-  MouseShift = shift;
-  MousePos = TPoint{x, y};
-}
+void InputHandler::mouseDown(MouseButton, TShiftState shift, int32_t x, int32_t y) { ReadMouseButtons(shift, x, y); }
+void InputHandler::mouseUp(MouseButton, TShiftState shift, int32_t x, int32_t y) { ReadMouseButtons(shift, x, y); }
+void InputHandler::mouseMove(TShiftState shift, int32_t x, int32_t y) { ReadMouse(shift, x, y); }
 
 void InputHandler::keyDown(uint8_t, TShiftState) { ReadKeys(); }
 void InputHandler::keyUp(uint8_t, TShiftState) { ReadKeys(); }

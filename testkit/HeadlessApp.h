@@ -8,17 +8,15 @@
 
 namespace kiro::testkit {
 
-// Mouse buttons and keys reach the flags and the mouse globals as the main window passes them.
+// Mouse buttons and keys reach the flags and the mouse globals through the routines the main
+// window passes them to.
 class InputHandler : public WindowHandler {
  public:
-  void mouseDown(MouseButton, TShiftState shift, int32_t x, int32_t y) override { treat(shift, x, y); }
-  void mouseUp(MouseButton, TShiftState shift, int32_t x, int32_t y) override { treat(shift, x, y); }
+  void mouseDown(MouseButton, TShiftState shift, int32_t x, int32_t y) override;
+  void mouseUp(MouseButton, TShiftState shift, int32_t x, int32_t y) override;
   void mouseMove(TShiftState shift, int32_t x, int32_t y) override;
   void keyDown(uint8_t, TShiftState) override;
   void keyUp(uint8_t, TShiftState) override;
-
- private:
-  void treat(TShiftState shift, int32_t x, int32_t y);
 };
 
 class HeadlessApp {

@@ -3,16 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/LittleEndian.h"
 #include "testkit/Files.h"
 
 namespace kiro::testkit {
 
 namespace {
-
-void putInt32(std::vector<uint8_t>& out, size_t at, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ std::vector<uint8_t> NafWriter::bytes() const {
   out[0] = 0x33;
   out[8] = 0x61;
   out[16] = 0x72;
-  putInt32(out, 48, count ? *count : static_cast<int32_t>(entries_.size()));
+  WriteLE32(out.data() + 48, static_cast<uint32_t>(count ? *count : static_cast<int32_t>(entries_.size())));
   for (auto [i, v] : headerBytes_) out[i] = v;
 
   size_t pos = dirEnd;
@@ -56,9 +52,9 @@ std::vector<uint8_t> NafWriter::bytes() const {
     else
       std::memcpy(&out[d], e.name.data(), e.name.size());
     std::memcpy(&out[d + 20], e.type.data(), e.type.size());
-    putInt32(out, d + 24, e.offset ? *e.offset : static_cast<int32_t>(pos));
-    putInt32(out, d + 28, e.size ? *e.size : static_cast<int32_t>(e.data.size()));
-    for (int k = 0; k < 8; ++k) out[d + 32 + k] = static_cast<uint8_t>(e.stamp >> (8 * k));
+    WriteLE32(out.data() + d + 24, static_cast<uint32_t>(e.offset ? *e.offset : static_cast<int32_t>(pos)));
+    WriteLE32(out.data() + d + 28, static_cast<uint32_t>(e.size ? *e.size : static_cast<int32_t>(e.data.size())));
+    WriteLE64(out.data() + d + 32, e.stamp);
     if (!e.data.empty()) std::memcpy(&out[pos], e.data.data(), e.data.size());
     pos += e.data.size();
   }

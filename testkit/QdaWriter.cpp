@@ -3,19 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/LittleEndian.h"
 #include "testkit/Files.h"
 
 namespace kiro::testkit {
 
 namespace {
-
-void putInt32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void appendInt32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 void appendEntry(std::vector<uint8_t>& out, const std::array<uint8_t, 256>& left,
                  const std::array<uint8_t, 256>& right, int c) {
@@ -105,7 +98,7 @@ std::vector<uint8_t> EncodePairTable(const std::array<uint8_t, 256>& left, const
 
 std::vector<uint8_t> EncodeBlock(const BpeBlock& block) {
   std::vector<uint8_t> out = EncodePairTable(block.left, block.right);
-  appendInt32(out, block.count ? *block.count : static_cast<uint32_t>(block.codes.size()));
+  AppendLE32(out, block.count ? *block.count : static_cast<uint32_t>(block.codes.size()));
   out.insert(out.end(), block.codes.begin(), block.codes.end());
   return out;
 }
@@ -157,16 +150,17 @@ std::vector<uint8_t> QdaWriter::bytes() const {
   }
   size_t pos = 256 + 268 * entries_.size();
   std::vector<uint8_t> out(pos, 0);
-  putInt32(out, 0, static_cast<uint32_t>(compressedField ? *compressedField : (compressed_ ? 1 : 0)));
+  WriteLE32(out.data(), static_cast<uint32_t>(compressedField ? *compressedField : (compressed_ ? 1 : 0)));
   std::memcpy(&out[4], magic ? magic->data() : "QDA0", 4);
-  putInt32(out, 8, static_cast<uint32_t>(count ? *count : static_cast<int32_t>(entries_.size())));
+  WriteLE32(out.data() + 8, static_cast<uint32_t>(count ? *count : static_cast<int32_t>(entries_.size())));
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     size_t d = 256 + 268 * i;
-    putInt32(out, d, static_cast<uint32_t>(e.offset ? *e.offset : static_cast<int32_t>(pos)));
-    putInt32(out, d + 4, static_cast<uint32_t>(e.packedSize ? *e.packedSize : static_cast<int32_t>(stored[i].size())));
-    putInt32(out, d + 8,
-             static_cast<uint32_t>(e.unpackedSize ? *e.unpackedSize : static_cast<int32_t>(e.data.size())));
+    WriteLE32(out.data() + d, static_cast<uint32_t>(e.offset ? *e.offset : static_cast<int32_t>(pos)));
+    WriteLE32(out.data() + d + 4,
+              static_cast<uint32_t>(e.packedSize ? *e.packedSize : static_cast<int32_t>(stored[i].size())));
+    WriteLE32(out.data() + d + 8,
+              static_cast<uint32_t>(e.unpackedSize ? *e.unpackedSize : static_cast<int32_t>(e.data.size())));
     if (e.rawId)
       std::memcpy(&out[d + 12], e.rawId->data(), 256);
     else

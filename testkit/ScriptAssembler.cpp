@@ -3,34 +3,30 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/LittleEndian.h"
+
 namespace kiro::testkit {
 
 namespace {
-
-void Put32At(std::vector<uint8_t>& b, size_t at, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
 
 }  // namespace
 
 ScriptAssembler::ScriptAssembler(const Header& header) {
   if (header.firstOffset < 17) throw std::invalid_argument("ScriptAssembler: the code cannot start inside the header");
   bytes_.assign(static_cast<size_t>(header.firstOffset), 0);
-  Put32At(bytes_, 8, header.firstOffset);
-  Put32At(bytes_, 12, header.scrambled);
+  WriteLE32(bytes_.data() + 8, static_cast<uint32_t>(header.firstOffset));
+  WriteLE32(bytes_.data() + 12, static_cast<uint32_t>(header.scrambled));
   bytes_[16] = header.key;
   mask_ = header.scrambled != 0 ? static_cast<uint8_t>(header.key ^ 0xFF) : 0;
 }
 
 void ScriptAssembler::put32(int32_t v) {
   bytes_.resize(bytes_.size() + 4);
-  Put32At(bytes_, bytes_.size() - 4, v);
+  WriteLE32(bytes_.data() + bytes_.size() - 4, static_cast<uint32_t>(v));
 }
 
 ScriptAssembler& ScriptAssembler::op(uint16_t number) {
-  bytes_.push_back(static_cast<uint8_t>(number));
-  bytes_.push_back(static_cast<uint8_t>(number >> 8));
+  AppendLE16(bytes_, number);
   return *this;
 }
 
@@ -66,8 +62,7 @@ ScriptAssembler& ScriptAssembler::X(uint8_t kind, int32_t n) {
 ScriptAssembler& ScriptAssembler::S(std::string_view text) {
   if (text.size() > 65534) throw std::length_error("ScriptAssembler::S: text longer than 65534 bytes");
   const auto length = static_cast<uint16_t>(text.size() + 1);
-  bytes_.push_back(static_cast<uint8_t>(length));
-  bytes_.push_back(static_cast<uint8_t>(length >> 8));
+  AppendLE16(bytes_, length);
   for (char c : text) bytes_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) ^ mask_));
   bytes_.push_back(0);
   return *this;
@@ -95,7 +90,7 @@ ScriptAssembler& ScriptAssembler::label(const std::string& name) {
 }
 
 ScriptAssembler& ScriptAssembler::claimFirstOffset(int32_t value) {
-  Put32At(bytes_, 8, value);
+  WriteLE32(bytes_.data() + 8, static_cast<uint32_t>(value));
   return *this;
 }
 
@@ -104,7 +99,7 @@ std::vector<uint8_t> ScriptAssembler::finish() const {
   for (const auto& [at, name] : fixups_) {
     const auto found = labels_.find(name);
     if (found == labels_.end()) throw std::logic_error("ScriptAssembler: label never defined: " + name);
-    Put32At(out, at, found->second);
+    WriteLE32(out.data() + at, static_cast<uint32_t>(found->second));
   }
   return out;
 }

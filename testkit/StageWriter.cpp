@@ -1,15 +1,13 @@
 #include "testkit/StageWriter.h"
 
+#include "core/LittleEndian.h"
+
 namespace kiro::testkit {
 
 std::vector<uint8_t> AttributeFile(int32_t width, int32_t height, const std::function<uint16_t(int32_t x, int32_t y)>& word) {
   std::vector<uint8_t> out(16, 0);
   for (int32_t x = 1; x <= width; ++x)
-    for (int32_t y = 1; y <= height; ++y) {
-      const uint16_t w = word(x, y);
-      out.push_back(static_cast<uint8_t>(w & 0xFF));
-      out.push_back(static_cast<uint8_t>(w >> 8));
-    }
+    for (int32_t y = 1; y <= height; ++y) AppendLE16(out, word(x, y));
   return out;
 }
 

@@ -1,17 +1,9 @@
 #include "testkit/WavWriter.h"
 
+#include "core/LittleEndian.h"
+
 namespace kiro::testkit {
 namespace {
-
-void put16(std::vector<uint8_t>& o, uint32_t v) {
-  o.push_back(static_cast<uint8_t>(v));
-  o.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-  put16(o, v & 0xFFFF);
-  put16(o, v >> 16);
-}
 
 void putId(std::vector<uint8_t>& o, const std::string& id) {
   for (size_t i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(i < id.size() ? id[i] : ' '));
@@ -19,7 +11,7 @@ void putId(std::vector<uint8_t>& o, const std::string& id) {
 
 void putChunk(std::vector<uint8_t>& o, const WavChunk& c) {
   putId(o, c.id);
-  put32(o, static_cast<uint32_t>(c.body.size()));
+  AppendLE32(o, static_cast<uint32_t>(c.body.size()));
   o.insert(o.end(), c.body.begin(), c.body.end());
   if (c.body.size() & 1) o.push_back(0);
 }
@@ -30,17 +22,17 @@ std::vector<uint8_t> MakeWav(const WavShape& s, const std::vector<uint8_t>& data
   const uint16_t align = s.blockAlign ? *s.blockAlign : static_cast<uint16_t>(s.channels * s.bits / 8);
   WavChunk fmt{"fmt ", {}};
   std::vector<uint8_t>& f = fmt.body;
-  put16(f, s.formatTag);
-  put16(f, s.channels);
-  put32(f, s.rate);
-  put32(f, s.rate * align);
-  put16(f, align);
-  put16(f, s.bits);
-  if (s.fmtSize >= 18) put16(f, s.fmtSize == 40 ? 22 : 0);
+  AppendLE16(f, s.formatTag);
+  AppendLE16(f, s.channels);
+  AppendLE32(f, s.rate);
+  AppendLE32(f, s.rate * align);
+  AppendLE16(f, align);
+  AppendLE16(f, s.bits);
+  if (s.fmtSize >= 18) AppendLE16(f, s.fmtSize == 40 ? 22 : 0);
   if (s.fmtSize == 40) {
-    put16(f, s.bits);                             // valid bits per sample
-    put32(f, s.channels == 1 ? 0x4 : 0x3);        // speaker positions
-    put16(f, s.subFormat);                        // sub-format GUID, first two bytes
+    AppendLE16(f, s.bits);                       // valid bits per sample
+    AppendLE32(f, s.channels == 1 ? 0x4 : 0x3);  // speaker positions
+    AppendLE16(f, s.subFormat);                  // sub-format GUID, first two bytes
     static const uint8_t kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                       0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     f.insert(f.end(), kTail, kTail + 14);
@@ -51,13 +43,13 @@ std::vector<uint8_t> MakeWav(const WavShape& s, const std::vector<uint8_t>& data
   putChunk(body, fmt);
   for (const WavChunk& c : s.beforeData) putChunk(body, c);
   putId(body, "data");
-  put32(body, s.dataSizeField ? *s.dataSizeField : static_cast<uint32_t>(data.size()));
+  AppendLE32(body, s.dataSizeField ? *s.dataSizeField : static_cast<uint32_t>(data.size()));
   body.insert(body.end(), data.begin(), data.end());
   if (data.size() & 1) body.push_back(0);
   for (const WavChunk& c : s.afterData) putChunk(body, c);
   std::vector<uint8_t> out;
   putId(out, "RIFF");
-  put32(out, s.riffSizeField ? *s.riffSizeField : static_cast<uint32_t>(body.size()));
+  AppendLE32(out, s.riffSizeField ? *s.riffSizeField : static_cast<uint32_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -72,7 +64,7 @@ std::vector<uint8_t> MusicFile(const std::vector<uint8_t>& data) {
 std::vector<uint8_t> RampPattern(uint32_t frames, uint32_t first) {
   std::vector<uint8_t> out;
   out.reserve(size_t{frames} * 4);
-  for (uint32_t i = 0; i < frames; ++i) put32(out, first + i);
+  for (uint32_t i = 0; i < frames; ++i) AppendLE32(out, first + i);
   return out;
 }
 

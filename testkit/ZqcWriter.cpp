@@ -4,13 +4,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/LittleEndian.h"
+
 namespace kiro::testkit {
 
 namespace {
-
-void Append32(std::vector<uint8_t>& out, int32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
 
 // Records are built in buffers sized for the worst case and cut to length: the demo data set
 // writes some hundreds of megapixels through here, also in the sanitizer build.
@@ -41,7 +39,8 @@ std::vector<uint8_t> PlanesRecord(const uint8_t* row, size_t width, int minRun) 
 }  // namespace
 
 void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  if (at > bytes.size() || bytes.size() - at < 4) throw std::out_of_range("PutI32: the word lies outside the bytes");
+  WriteLE32(bytes.data() + at, static_cast<uint32_t>(value));
 }
 
 std::vector<uint8_t> EncodeTokens(const uint8_t* values, size_t count, size_t step, int minRun) {
@@ -136,7 +135,7 @@ std::vector<uint8_t> WriteZqc(const ZqcImage& image, const ZqcOptions& options) 
 
   if (zqa) {
     PutI32(out, zqc::kAlphaOffset, static_cast<int32_t>(out.size()));
-    Append32(out, static_cast<int32_t>(w * h));
+    AppendLE32(out, static_cast<uint32_t>(static_cast<int32_t>(w * h)));
     const size_t packedStart = out.size();
     for (size_t y = 0; y < h; ++y) {
       std::vector<uint8_t> seq = EncodeTokens(image.alpha.data() + y * w, w, 1, options.minRun);

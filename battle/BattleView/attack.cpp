@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "battle/BattleView.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 
 namespace kiro {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/BattleView.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
 #include "core/PrjUtils.h"

@@ -6,6 +6,7 @@
 
 #include "battle/BattleView.h"
 #include "core/ArciveFileEx.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 #include "core/Random.h"
 #include "core/Streams.h"
@@ -38,9 +39,7 @@ class ScriptReader {
   ScriptReader(const uint8_t* data, size_t size, size_t at) : data_(data), size_(size), at_(at) {}
   bool Int(int32_t& out) {
     if (at_ > size_ || size_ - at_ < 4) return false;
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[at_ + i]) << (8 * i);
-    out = static_cast<int32_t>(v);
+    out = ReadLEInt32(data_ + at_);
     at_ += 4;
     return true;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"

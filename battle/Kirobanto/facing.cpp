@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Random.h"
 
 namespace kiro {

@@ -2,6 +2,7 @@
 // the focus view of an attack and the skill panel's range preview. Each recomposes the whole
 // view in MapView cell by cell and copies it once to the back buffer.
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "platform/Platform.h"
 #include "presentation/N2rGraphicUtil.h"

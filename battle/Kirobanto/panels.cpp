@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "presentation/N2rGraphicUtil.h"
 
 namespace kiro {

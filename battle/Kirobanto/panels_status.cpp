@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/PrjUtils.h"
 #include "presentation/N2rGraphicUtil.h"
 

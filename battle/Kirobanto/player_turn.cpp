@@ -6,6 +6,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"

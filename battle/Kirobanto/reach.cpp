@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 
 namespace kiro {
 

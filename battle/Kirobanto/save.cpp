@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/PrjUtils.h"
 #include "core/SaveFile.h"
 

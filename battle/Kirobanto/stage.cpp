@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 
 namespace kiro {
@@ -173,7 +175,7 @@ bool TKirobanto::BuildMap() {
   for (int32_t x = 1; x <= w; ++x)
     for (int32_t y = 1; y <= h; ++y) {
       const size_t at = static_cast<size_t>(kAttributeHeaderSize + 2 * ((x - 1) * h + (y - 1)));
-      AttrGrid.Set(x, y, static_cast<uint16_t>(words[at] | (words[at + 1] << 8)));
+      AttrGrid.Set(x, y, ReadLE16(words.data() + at));
     }
   for (int32_t x = 0; x < gw; ++x)
     for (int32_t y = 0; y < gh; ++y) {

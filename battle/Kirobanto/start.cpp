@@ -3,6 +3,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Messages.h"
 #include "platform/Platform.h"
 #include "core/PrjUtils.h"

@@ -4,6 +4,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 

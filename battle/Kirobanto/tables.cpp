@@ -2,6 +2,7 @@
 #include <array>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 
 namespace kiro {
 

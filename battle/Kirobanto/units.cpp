@@ -3,24 +3,16 @@
 #include <cstring>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 
 namespace kiro {
 
 namespace {
 
-void put32(uint8_t* out, size_t at, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  out[at] = static_cast<uint8_t>(u);
-  out[at + 1] = static_cast<uint8_t>(u >> 8);
-  out[at + 2] = static_cast<uint8_t>(u >> 16);
-  out[at + 3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t get32(const uint8_t* in, size_t at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(in[at]) | (static_cast<uint32_t>(in[at + 1]) << 8) |
-                              (static_cast<uint32_t>(in[at + 2]) << 16) | (static_cast<uint32_t>(in[at + 3]) << 24));
-}
+void put32(uint8_t* out, size_t at, int32_t v) { WriteLE32(out + at, static_cast<uint32_t>(v)); }
+int32_t get32(const uint8_t* in, size_t at) { return ReadLEInt32(in + at); }
 
 // The byte offset of a hero's row, or -1 when it lies outside the block.
 int32_t partyRowOffset(int32_t group, int32_t hero) {

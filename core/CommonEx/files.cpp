@@ -6,6 +6,7 @@
 
 #include "core/CommonEx.h"
 #include "core/CommonEx/fileio.h"
+#include "core/LittleEndian.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -89,9 +90,8 @@ int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, i
 }
 
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset) {
-  const uint32_t u = static_cast<uint32_t>(value);
-  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                        static_cast<uint8_t>(u >> 24)};
+  uint8_t b[4];
+  WriteLE32(b, static_cast<uint32_t>(value));
   return WriteFileAt(name, b, 4, offset);
 }
 

@@ -63,6 +63,26 @@ void ReadKeys() {
   }
 }
 
+void ReadMouse(TShiftState shift, int32_t x, int32_t y) {
+  MouseShift = shift;
+  MousePos = TPoint{x, y};
+}
+
+void ReadMouseButtons(TShiftState shift, int32_t x, int32_t y) {
+  TFlag& f = *GameFlags;
+  f.SetOff(gf::DragArmed);
+  if (shift & ssLeft) {
+    f.SetOn(gf::DragArmed);
+    f.SetOn(gf::LeftDown);
+    f.SetOn(gf::Decide);
+    f.SetOn(gf::TextAdvance);
+  } else {
+    f.SetOff(gf::LeftDown);
+  }
+  f.SetValue(gf::RightDown, (shift & ssRight) != 0);
+  ReadMouse(shift, x, y);
+}
+
 bool PollDecide(bool withCancel) {
   Application::instance().processMessages();
   ReadKeys();

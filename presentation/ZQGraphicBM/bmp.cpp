@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/Streams.h"
 #include "presentation/ZQGraphicBM.h"
 
@@ -15,12 +16,6 @@ namespace kiro {
 namespace {
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // One colour channel of a bit-field pixel: where its bits are and the 8-bit value of each.
 struct Channel {
@@ -69,27 +64,27 @@ struct Dib {
 // data starts, counted from the header, or -1 when it follows the header, masks and palette.
 bool ParseDib(const uint8_t* d, size_t size, int64_t bitsOffset, Dib& out) {
   if (size < 4) return false;
-  const uint32_t headerSize = U32(d);
+  const uint32_t headerSize = ReadLE32(d);
   if (size < headerSize) return false;
   size_t pos = headerSize;
   uint32_t colorsUsed = 0;
   size_t entrySize = 4;
   if (headerSize == 12) {
-    out.width = U16(d + 4);
-    out.height = U16(d + 6);
-    out.bpp = U16(d + 10);
+    out.width = ReadLE16(d + 4);
+    out.height = ReadLE16(d + 6);
+    out.bpp = ReadLE16(d + 10);
     entrySize = 3;
     if (out.bpp != 1 && out.bpp != 4 && out.bpp != 8 && out.bpp != 24) return false;
   } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
-    const int32_t w = static_cast<int32_t>(U32(d + 4));
-    const int32_t h = static_cast<int32_t>(U32(d + 8));
+    const int32_t w = static_cast<int32_t>(ReadLE32(d + 4));
+    const int32_t h = static_cast<int32_t>(ReadLE32(d + 8));
     if (h == INT32_MIN) return false;
     out.width = w;
     out.topDown = h < 0;
     out.height = h < 0 ? -h : h;
-    out.bpp = U16(d + 14);
-    out.compression = U32(d + 16);
-    colorsUsed = U32(d + 32);
+    out.bpp = ReadLE16(d + 14);
+    out.compression = ReadLE32(d + 16);
+    colorsUsed = ReadLE32(d + 32);
     switch (out.compression) {
       case BI_RGB:
         if (out.bpp != 1 && out.bpp != 4 && out.bpp != 8 && out.bpp != 16 && out.bpp != 24 && out.bpp != 32)
@@ -108,7 +103,7 @@ bool ParseDib(const uint8_t* d, size_t size, int64_t bitsOffset, Dib& out) {
         const size_t at = 40;
         if (headerSize == 40) pos += out.compression == BI_BITFIELDS ? 12 : 16;
         if (size < at + 12 || size < pos) return false;
-        for (int i = 0; i < 3; ++i) out.masks[i] = U32(d + at + 4 * i);
+        for (int i = 0; i < 3; ++i) out.masks[i] = ReadLE32(d + at + 4 * i);
         break;
       }
       default:
@@ -258,12 +253,12 @@ bool TBitmapX::LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset) {
         for (int32_t x = 0; x < w; ++x) std::memcpy(o + 3 * x, s + 4 * x, 3);
       } else if (dib.bpp == 16) {
         for (int32_t x = 0; x < w; ++x) {
-          const uint32_t px = U16(s + 2 * x);
+          const uint32_t px = ReadLE16(s + 2 * x);
           o[3 * x] = blue(px), o[3 * x + 1] = green(px), o[3 * x + 2] = red(px);
         }
       } else {
         for (int32_t x = 0; x < w; ++x) {
-          const uint32_t px = U32(s + 4 * x);
+          const uint32_t px = ReadLE32(s + 4 * x);
           o[3 * x] = blue(px), o[3 * x + 1] = green(px), o[3 * x + 2] = red(px);
         }
       }
@@ -278,7 +273,7 @@ bool TBitmapX::LoadBmpFromMemory(const uint8_t* data, size_t size) {
     NewPicture(0, 0);
     return false;
   }
-  const uint32_t offBits = U32(data + 10);
+  const uint32_t offBits = ReadLE32(data + 10);
   // A zero offset means the pixels follow the palette; anything else must lie in the file.
   const int64_t bits = offBits == 0 ? -1 : static_cast<int64_t>(offBits) - 14;
   if (offBits != 0 && bits < 0) {

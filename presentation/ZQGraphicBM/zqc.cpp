@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/LittleEndian.h"
 #include "core/Streams.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/zqc.h"
@@ -30,11 +31,6 @@ bool zqc::gVectorDelta = false;
 #endif
 
 namespace {
-
-int32_t ReadI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 
 constexpr size_t kHeaderSize = 32;
 
@@ -212,12 +208,12 @@ void TBitmapX::LoadZqcFromMemory(const uint8_t* data, size_t size) {
   // From here on the data claims to be a picture: a header that does not fit it is refused.
   auto refuse = [this] { NewPicture(0, 0); };
   if (size < kHeaderSize) return refuse();
-  const int32_t alphaOffset = ReadI32(data + 4);
-  const int32_t alphaPackedSize = ReadI32(data + 8);
-  const int32_t pixelOffset = ReadI32(data + 12);
-  const int32_t width = ReadI32(data + 20);
-  const int32_t height = ReadI32(data + 24);
-  const int32_t maskBytes = ReadI32(data + 28);
+  const int32_t alphaOffset = ReadLEInt32(data + 4);
+  const int32_t alphaPackedSize = ReadLEInt32(data + 8);
+  const int32_t pixelOffset = ReadLEInt32(data + 12);
+  const int32_t width = ReadLEInt32(data + 20);
+  const int32_t height = ReadLEInt32(data + 24);
+  const int32_t maskBytes = ReadLEInt32(data + 28);
   if (width < 0 || height < 0) return refuse();
   const int64_t pixels = static_cast<int64_t>(width) * height;
   if (pixels > kMaxPicturePixels) return refuse();
@@ -297,7 +293,7 @@ void TBitmapX::LoadZqcFromMemory(const uint8_t* data, size_t size) {
   if (!zqa) return;
   if (alphaOffset < 0 || end - data - 4 < alphaOffset) return;
   const uint8_t* block = data + alphaOffset;
-  if (ReadI32(block) != pixels) return;
+  if (ReadLEInt32(block) != pixels) return;
   if (alphaPackedSize < 0 || end - (block + 4) < alphaPackedSize) return;
   // Values that no row writes stay 0 (transparent).
   alpha_.resize(static_cast<size_t>(pixels));

@@ -8,6 +8,7 @@
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/geometry.h"
 #include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/policies.h"
 #include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
@@ -20,16 +21,6 @@ namespace {
 
 // Larger rectangles are not copied (CaptureRect refuses them): nothing is drawn.
 constexpr int64_t kMaxSide = 16384;
-
-// A canvas cover's frame: its lines, tiles and bands repaint through FillRectColor, and only
-// the shards and circles mark a cut short in flag 20.
-TFramePolicy coverPolicy() {
-  TFramePolicy p;
-  p.Repaint = false;
-  p.CutSetsFlag = false;
-  p.CutEndsCall = true;
-  return p;
-}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wa
     return;
   }
   // Every line repaints; no cut-short test, and flag 8 is not looked at.
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.InstantFlag = false;
   pol.CutShort = false;
   TEffectRun run(pol, wait, control);
@@ -101,7 +92,7 @@ void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wa
 }
 
 void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait, Control* control) {
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.ClosingWait = true;
   if (GameFlags->Get(gf::EffectsInstant)) steps = 0;
   TEffectRun run(pol, wait, control);
@@ -140,7 +131,7 @@ void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait,
 void RandomTilesCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (param <= 0) return;
   // Tiles fill unshown; the frame repaints, and waits pumping, only for a Control.
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.Repaint = true;
   pol.Pump = TFramePolicy::WaitPump::WithControl;
   TEffectRun run(pol, wait, control);
@@ -160,7 +151,7 @@ void RandomTilesCover(Canvas& canvas, const TRect& rect, int32_t param, int32_t 
 }
 
 void DitherToBlack(Canvas& canvas, const TRect& rect, int32_t param, int32_t wait, Control* control) {
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.InstantFlag = false;
   TEffectRun run(pol, wait, control);
   const Area a(rect);
@@ -196,7 +187,7 @@ enum class Blind { Right, Left, Down, Up };
 
 void blinds(Canvas& canvas, Blind dir, const TRect& rect, int32_t param, int32_t wait, TColor color,
             Control* control) {
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.InstantFlag = false;
   TEffectRun run(pol, wait, control);
   const Area a(rect);
@@ -221,7 +212,7 @@ void blinds(Canvas& canvas, Blind dir, const TRect& rect, int32_t param, int32_t
 void bands(Canvas& canvas, bool rows, const TRect& rect, int32_t param, int32_t wait, TColor color, Control* control) {
   if (param <= 0) return;
   // Every band repaints; the wait comes before the cut-short test; flag 8 is not looked at.
-  TFramePolicy pol = coverPolicy();
+  TFramePolicy pol = fx::canvasPolicy();
   pol.InstantFlag = false;
   pol.WaitBeforeCut = true;
   TEffectRun run(pol, wait, control);

@@ -92,6 +92,8 @@ void ReadIntoRegs(TDoEvent& ev, int32_t count, int32_t first) {
   }
 }
 
+void Pump() { Application::instance().processMessages(); }
+
 void PostToForm(const TDoEvent& ev, uint32_t msg, intptr_t wParam, intptr_t lParam) {
   if (ev.Info->Form) ev.Info->Form->post(msg, wParam, lParam);
 }

@@ -1,4 +1,5 @@
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 #include "script/EventerII.h"
 #include "script/EventerII/ops.h"
@@ -19,7 +20,7 @@ void TDoEvent::need(int32_t count) const {
 
 uint16_t TDoEvent::ReadOpcode() {
   need(2);
-  const uint16_t v = static_cast<uint16_t>(PC[0] | PC[1] << 8);
+  const uint16_t v = ReadLE16(PC);
   PC += 2;
   return v;
 }
@@ -55,7 +56,7 @@ int32_t TDoEvent::ReadX() {
 
 std::string TDoEvent::ReadS() {
   need(2);
-  const int32_t length = PC[0] | PC[1] << 8;
+  const int32_t length = ReadLE16(PC);
   PC += 2;
   if (length == 0) return StringAt(ReadX());
   need(length);

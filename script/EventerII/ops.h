@@ -117,6 +117,9 @@ inline void ClearResumePoint(TDoEvent& ev) { ev.Info->ResumePoint = -1; }
 // The resume point := this opcode's own offset (opcodes 155 and 166).
 inline void SetResumePointHere(TDoEvent& ev) { ev.Info->ResumePoint = ev.OpOffset; }
 
+// One pass through the application's queue; it never rests (the waits of the engine do).
+void Pump();
+
 // Messages to the main window (nothing when the record names no window).
 void PostToForm(const TDoEvent& ev, uint32_t msg, intptr_t wParam, intptr_t lParam);
 intptr_t SendToForm(const TDoEvent& ev, uint32_t msg, intptr_t wParam, intptr_t lParam);

@@ -24,8 +24,6 @@ constexpr int32_t kTopRows = 32, kLineRows = 24, kBottomRows = 4;
 // The prompt's colour: red 234, green 255, blue 250.
 constexpr TColor kPromptColor = 234 | 255 << 8 | 250 << 16;
 
-void Pump() { Application::instance().processMessages(); }
-
 // The script's choice can be shown again only while the run goes on: a stop or the quit flag
 // would give a cancel at once, every time.
 bool ChoiceGoesOn(const TDoEvent& ev) { return !StopOrQuit(ev); }

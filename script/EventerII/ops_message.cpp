@@ -27,7 +27,6 @@ constexpr int32_t kTimedWaitTick = 100;
 enum : int32_t { kBtnHide = 0, kBtnLoad = 3, kBtnSave = 4, kBtnSystem = 5 };
 enum : int32_t { kPickHide = 32, kPickLoad = 16, kPickSave = 64, kPickSystem = 128 };
 
-void Pump() { Application::instance().processMessages(); }
 bool Flag(int32_t i) { return GameFlags->Get(i); }
 
 void RepaintForm(const TDoEvent& ev) {

@@ -1,7 +1,4 @@
 // Variable, arithmetic, string, file, unlock and wait opcodes.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -9,9 +6,11 @@
 #include <vector>
 
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "core/Random.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "presentation/MenuUtility/loop.h"
@@ -400,8 +399,8 @@ uint8_t opArrayWrite(TDoEvent& ev) {
   if (!ArrayRangeOk(ev, first, count, offset)) return kGoOn;
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
   for (int32_t k = 0; k < count; ++k) {
-    const uint32_t u = static_cast<uint32_t>(ev.IntArray[static_cast<size_t>(first + k)]);
-    for (int b = 0; b < 4; ++b) bytes[static_cast<size_t>(k) * 4 + b] = static_cast<uint8_t>(u >> (8 * b));
+    const auto u = static_cast<uint32_t>(ev.IntArray[static_cast<size_t>(first + k)]);
+    WriteLE32(bytes.data() + static_cast<size_t>(k) * 4, u);
   }
   // A file that cannot be created raises EFCreateError, which ends the script.
   WriteFileAt(name, bytes.data(), static_cast<int32_t>(bytes.size()), offset);
@@ -432,8 +431,7 @@ uint8_t opFileDelete(TDoEvent& ev) {
   const std::string name = ScriptFileName(ev.ReadS());
   // Regular files only; a missing one is no error.
   const std::string host = ResolvePath(name);
-  struct stat st {};
-  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(host.c_str());
+  if (IsRegularFile(host)) RemoveFile(host);
   return kGoOn;
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int32_t kResultVar = kScriptVarCount - 1;
 
-void Pump() { Application::instance().processMessages(); }
-
 // The game shows nothing when a damaged script ends; whoever looks at the program's output
 // learns where and why. opcode -1: there was none to read.
 void SayScriptFault(const TName20& script, int32_t offset, int32_t opcode, const char* why) {

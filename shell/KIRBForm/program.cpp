@@ -8,6 +8,7 @@
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 #include "core/PrjUtils.h"
 #include "core/Random.h"
 #include "platform/Instance.h"
@@ -42,15 +43,12 @@ const ArchiveSlot kArchives[] = {
 
 int32_t OptionWord(int32_t offset) {
   if (offset < 0 || offset > kOptionsBlockSize - 4) return 0;
-  const uint8_t* b = OptionsBlock.data() + offset;
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return ReadLEInt32(OptionsBlock.data() + offset);
 }
 
 void SetOptionWord(int32_t offset, int32_t value) {
   if (offset < 0 || offset > kOptionsBlockSize - 4) return;
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) OptionsBlock[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(v >> (8 * i));
+  WriteLE32(OptionsBlock.data() + offset, static_cast<uint32_t>(value));
 }
 
 std::string OptionsFileName() { return AppDir + "BASIC.DAR"; }

@@ -159,20 +159,8 @@ void TKIRBForm::FormPaint() {
 }
 
 void TKIRBForm::FormMouseTreat(TShiftState shift, int32_t x, int32_t y) {
-  TFlag& f = *GameFlags;
-  f.SetOff(gf::DragArmed);
-  if (shift & ssLeft) {
-    DragStart = TPoint{x, y};
-    f.SetOn(gf::DragArmed);
-    f.SetOn(gf::LeftDown);
-    f.SetOn(gf::Decide);
-    f.SetOn(gf::TextAdvance);
-  } else {
-    f.SetOff(gf::LeftDown);
-  }
-  f.SetValue(gf::RightDown, (shift & ssRight) != 0);
-  MouseShift = shift;
-  MousePos = TPoint{x, y};
+  if (shift & ssLeft) DragStart = TPoint{x, y};
+  ReadMouseButtons(shift, x, y);
 }
 
 void TKIRBForm::FormMouseMove(TShiftState shift, int32_t x, int32_t y) {
@@ -186,8 +174,7 @@ void TKIRBForm::FormMouseMove(TShiftState shift, int32_t x, int32_t y) {
     f.SetOff(gf::DragArmed);
     return;
   }
-  MouseShift = shift;
-  MousePos = TPoint{x, y};
+  ReadMouse(shift, x, y);
   if (Mode == gmBattleMapInput && Battle) Battle->ShowHoverInfo(TPoint{x, y});
 }
 

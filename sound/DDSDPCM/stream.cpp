@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/CommonEx.h"
+#include "core/LittleEndian.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -103,8 +104,7 @@ bool TDDSDCtrl::PlayStream(const std::string& FileName, bool PlayLooped, int32_t
   // format whatever the header says. The size counts only as far as the file goes, in frames.
   uint8_t field[4] = {};
   FileHandle.readAt(field, 4, kDataSizeOffset);
-  const uint32_t declared = uint32_t{field[0]} | uint32_t{field[1]} << 8 | uint32_t{field[2]} << 16 |
-                            uint32_t{field[3]} << 24;
+  const uint32_t declared = ReadLE32(field);
   int64_t data = std::min<int64_t>(declared, std::max<int64_t>(size - kSampleOffset, 0));
   data = std::min<int64_t>(data, std::numeric_limits<int32_t>::max() - kSampleOffset);
   const int64_t frame = std::max<int64_t>(StreamWave->Format.nBlockAlign, 1);

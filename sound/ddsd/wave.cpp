@@ -5,6 +5,7 @@
 
 #include "core/CommonEx.h"
 #include "core/Cp932.h"
+#include "core/LittleEndian.h"
 #include "sound/ddsd.h"
 #include "sound/ddsd/WaveImage.h"
 
@@ -19,9 +20,6 @@ const JpText kNoData("には、dataチャンクが有りません");
 const JpText kCreateFailed("サウンドバッファの作成に失敗しました");
 const JpText kLockFailed("DirectSoundBufferのロックに失敗しました");
 const JpText kNotifyFailed("NotifyPositionの設定に失敗しました");
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | uint32_t{le16(p + 2)} << 16; }
 
 // The sub-format of an extensible header that means plain PCM.
 const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -39,9 +37,9 @@ bool findChunk(WaveSource& src, int64_t start, int64_t end, uint32_t id, Chunk& 
   uint8_t h[8];
   while (p + 8 <= end) {
     if (!src.read(p, h, 8)) return false;
-    const uint32_t size = le32(h + 4);
+    const uint32_t size = ReadLE32(h + 4);
     const int64_t next = p + 8 + int64_t{size} + (size & 1);
-    if (le32(h) == id) {
+    if (ReadLE32(h) == id) {
       out = Chunk{p + 8, size, next};
       return true;
     }
@@ -87,8 +85,8 @@ WaveParse ParseWave(WaveSource& src, TWaveFormatEx& fmt, int64_t& dataOffset, ui
   bool found = false;
   uint8_t h[12];
   while (p + 12 <= size && src.read(p, h, 12)) {
-    const uint32_t len = le32(h + 4);
-    if (le32(h) == MakeFourCC('R', 'I', 'F', 'F') && le32(h + 8) == MakeFourCC('W', 'A', 'V', 'E')) {
+    const uint32_t len = ReadLE32(h + 4);
+    if (ReadLE32(h) == MakeFourCC('R', 'I', 'F', 'F') && ReadLE32(h + 8) == MakeFourCC('W', 'A', 'V', 'E')) {
       riffBody = p + 12;
       riffEnd = std::min<int64_t>(p + 8 + int64_t{len}, size);
       found = true;
@@ -104,8 +102,8 @@ WaveParse ParseWave(WaveSource& src, TWaveFormatEx& fmt, int64_t& dataOffset, ui
   const uint32_t want = std::min<uint32_t>(fc.size, 18);
   uint8_t f[40] = {};
   if (fc.size < 16 || fc.body + want > riffEnd || !src.read(fc.body, f, want)) return WaveParse::BadFmt;
-  fmt = TWaveFormatEx{le16(f), le16(f + 2), le32(f + 4), le32(f + 8), le16(f + 12), le16(f + 14),
-                      want >= 18 ? le16(f + 16) : uint16_t{0}};
+  fmt = TWaveFormatEx{ReadLE16(f), ReadLE16(f + 2), ReadLE32(f + 4), ReadLE32(f + 8), ReadLE16(f + 12), ReadLE16(f + 14),
+                      want >= 18 ? ReadLE16(f + 16) : uint16_t{0}};
   bool pcm = fmt.wFormatTag == WAVE_FORMAT_PCM;
   if (fmt.wFormatTag == WAVE_FORMAT_EXTENSIBLE && fc.size >= 40 && fc.body + 40 <= riffEnd &&
       src.read(fc.body, f, 40))

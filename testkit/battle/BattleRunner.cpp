@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "battle/Kirobanto/internal.h"
 #include "core/Messages.h"
 #include "platform/Platform.h"
 

@@ -10,6 +10,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/PrjUtils.h"
 #include "core/Random.h"
 #include "testkit/Files.h"

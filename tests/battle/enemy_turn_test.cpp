@@ -8,6 +8,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "movement_fixture.h"
 #include "presentation/N2rGraphicUtil.h"
 #include "testkit/RandomTap.h"

@@ -7,6 +7,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "battle_fixture.h"
 #include "testkit/RandomTap.h"
 #include "testkit/battle/BattleRunner.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "battle_fixture.h"
 
 namespace kiro::battletest {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/Messages.h"
 #include "core/Random.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Messages.h"
 #include "core/Random.h"
 #include "stage_fixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Cp932.h"
 
 namespace kiro {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "movement_fixture.h"

@@ -122,6 +122,38 @@ TEST_F(InputTest, LeftClickLatchesRightClickDoesNot) {
   EXPECT_EQ(MouseShift, ssLeft);
 }
 
+TEST_F(InputTest, MouseEventsSetTheButtonFlagsAndTheGlobals) {
+  struct Case {
+    const char* name;
+    TShiftState shift;
+    std::set<int32_t> flags;
+  } cases[] = {
+      {"release", 0, {}},
+      {"left", ssLeft, {gf::Decide, gf::TextAdvance, gf::LeftDown, gf::DragArmed}},
+      {"right", ssRight, {gf::RightDown}},
+      {"both", static_cast<TShiftState>(ssLeft | ssRight),
+       {gf::Decide, gf::TextAdvance, gf::LeftDown, gf::RightDown, gf::DragArmed}},
+      {"left with Shift", static_cast<TShiftState>(ssLeft | ssShift),
+       {gf::Decide, gf::TextAdvance, gf::LeftDown, gf::DragArmed}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t i = 0; i < kGameFlagCount; ++i) GameFlags->SetOff(i);
+    // Held down flags of a previous press go when their button is up.
+    GameFlags->SetOn(gf::LeftDown);
+    GameFlags->SetOn(gf::RightDown);
+    GameFlags->SetOn(gf::DragArmed);
+    ReadMouseButtons(c.shift, 7, 9);
+    EXPECT_EQ(onFlags(), c.flags) << c.name;
+    EXPECT_EQ(MouseShift, c.shift) << c.name;
+    EXPECT_EQ(MousePos, (TPoint{7, 9})) << c.name;
+  }
+  const std::set<int32_t> before = onFlags();
+  ReadMouse(ssRight, 30, 40);
+  EXPECT_EQ(onFlags(), before) << "a move changes no flag";
+  EXPECT_EQ(MouseShift, ssRight);
+  EXPECT_EQ(MousePos, (TPoint{30, 40}));
+}
+
 TEST_F(InputTest, PollDecidePumpsAndReadsTheKeys) {
   EXPECT_FALSE(PollDecide(true));
   h.backend().keyDownAt(h.now(), vk::Escape);

@@ -9,6 +9,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"

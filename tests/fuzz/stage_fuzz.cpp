@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/ArciveFileEx.h"
 #include "core/PrjUtils.h"
 #include "testkit/BmpWriter.h"

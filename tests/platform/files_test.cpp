@@ -44,6 +44,25 @@ TEST_F(FilesTest, RegularFilesOnlyHaveASize) {
   EXPECT_FALSE(IsRegularFile("/dev/null"));
 }
 
+TEST_F(FilesTest, FoldersAndExecutablesAsTheSystemSeesThem) {
+  dir.write("a.bin", "x");
+  dir.write("run.sh", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(dir.file("run.sh").c_str(), 0755), 0);
+  fs::create_directory(dir.file("sub"));
+  int err = -1;
+  EXPECT_TRUE(IsFolder(dir.file("sub"), &err));
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(IsFolder(dir.file("a.bin"), &err)) << "something else is there";
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(IsFolder(dir.file("missing"), &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(IsFolder(dir.file("a.bin/below"), &err));
+  EXPECT_EQ(err, ENOTDIR);
+  EXPECT_TRUE(IsExecutable(dir.file("run.sh")));
+  EXPECT_FALSE(IsExecutable(dir.file("a.bin")));
+  EXPECT_FALSE(IsExecutable(dir.file("missing")));
+}
+
 TEST_F(FilesTest, TransfersAtAnOffsetLeaveZerosInAGapAndStopAtTheEnd) {
   File f;
   ASSERT_TRUE(f.create(dir.file("g.bin")));

@@ -22,6 +22,7 @@
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "core/Cp932.h"

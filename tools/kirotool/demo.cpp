@@ -1,17 +1,19 @@
 // kirotool demo OUTDIR [--no-movies]: the whole demo data set into OUTDIR (the folder of the
 // program): the eight archives, the effect archive, the music, the movies and the manual, as
 // the table of demo/DemoData.h lists them. The same build writes the same bytes every time.
-#include <unistd.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo/DemoData.h"
 #include "platform/ChildProcess.h"
+#include "platform/Files.h"
 #include "testkit/Files.h"
 #include "testkit/NafWriter.h"
 #include "testkit/QdaWriter.h"
@@ -36,7 +38,7 @@ std::string FindFfmpeg() {
   while (at <= dirs.size()) {
     const size_t end = std::min(dirs.find(':', at), dirs.size());
     const std::string file = dirs.substr(at, end - at) + "/ffmpeg";
-    if (end > at && access(file.c_str(), X_OK) == 0) return file;
+    if (end > at && IsExecutable(file)) return file;
     at = end + 1;
   }
   return {};
@@ -66,7 +68,7 @@ bool MakeMovie(const std::string& ffmpeg, const demo::Item& item, const std::str
     why = ffmpeg + " does not start";
     return false;
   }
-  while (p.running()) usleep(10000);
+  while (p.running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (p.exitCode() != 0) {
     std::remove(out.c_str());
     why = "ffmpeg failed for " + out;

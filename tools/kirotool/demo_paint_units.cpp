@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/Kirobanto.h"
+#include "battle/Kirobanto/internal.h"
 #include "core/Cp932.h"
 #include "tools/kirotool/demo_canvas.h"
 

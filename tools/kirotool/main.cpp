@@ -1,8 +1,4 @@
 // kirotool: small tools over the game's data formats.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "core/CommonEx.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tools/kirotool/Command.h"
@@ -100,12 +97,11 @@ namespace {
 
 // Why the host file cannot be read, or empty when it can.
 std::string unreadable(const std::string& host) {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
-  ::close(fd);
+  int err = 0;
+  if (IsFolder(host, &err)) return "a folder, not a file";
+  if (err != 0) return err == ENOENT || err == ENOTDIR ? "no such file" : std::strerror(err);
+  File f;
+  if (!f.open(host, File::Mode::Read)) return std::string("cannot be read: ") + std::strerror(f.error());
   return {};
 }
 

@@ -5,19 +5,12 @@
 #include "platform/Canvas.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/policies.h"
 #include "presentation/ZQGraphicEx/reveal_lines.h"
 
 namespace kiro {
 
 namespace {
-
-// A cut short draws the bitmap (repainting Control) and leaves flag 20 alone; frames are
-// repainted when a Control is given.
-TFramePolicy linePolicy() {
-  TFramePolicy p;
-  p.CutSetsFlag = false;
-  return p;
-}
 
 template <class Lines>
 void runLines(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t wait, Control* control,
@@ -38,7 +31,7 @@ void comb(Canvas& canvas, bool columns, int32_t x, int32_t y, const TBitmapX& bi
   const TRect box = canvas.clipBox();
   const int64_t wc = int64_t{box.Right} - box.Left, hc = int64_t{box.Bottom} - box.Top;
   const int64_t p = param, n = (columns ? wc : hc) / p;
-  TFramePolicy policy = linePolicy();
+  TFramePolicy policy = fx::linePolicy();
   policy.Repaint = false;
   fxl::CanvasLines lines(canvas, x, y, bitmap, columns, columns ? hc : wc);
   runLines(canvas, x, y, bitmap, wait, control, policy, p, lines,
@@ -55,7 +48,7 @@ void blinds(Canvas& canvas, Blind dir, int32_t x, int32_t y, const TBitmapX& bit
   const bool forward = dir == Blind::Right || dir == Blind::Down;
   const int64_t extent = columns ? bitmap.W() : bitmap.H();
   fxl::CanvasLines lines(canvas, x, y, bitmap, columns, columns ? bitmap.H() : bitmap.W());
-  runLines(canvas, x, y, bitmap, wait, control, linePolicy(), fxl::blindFrames(p, extent), lines,
+  runLines(canvas, x, y, bitmap, wait, control, fx::linePolicy(), fxl::blindFrames(p, extent), lines,
            [&](int64_t t, auto put) { fxl::blindLines(t, p, extent, forward, lines.lines(), put); });
 }
 
@@ -66,7 +59,7 @@ void meet(Canvas& canvas, bool columns, int32_t x, int32_t y, const TBitmapX& bi
   const int64_t extent = columns ? bitmap.W() : bitmap.H();
   const int64_t frames = fxl::meetFrames(p, extent, columns);
   fxl::CanvasLines lines(canvas, x, y, bitmap, columns, columns ? bitmap.H() : bitmap.W());
-  runLines(canvas, x, y, bitmap, wait, control, linePolicy(), frames, lines,
+  runLines(canvas, x, y, bitmap, wait, control, fx::linePolicy(), frames, lines,
            [&](int64_t t, auto put) { fxl::meetLines(t, p, extent, lines.lines(), put); });
 }
 
@@ -107,7 +100,7 @@ void DoubleBlindsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
   if (param <= 0) return;
   const int64_t p = param;
   fxl::CanvasLines lines(canvas, x, y, bitmap, false, bitmap.W());
-  runLines(canvas, x, y, bitmap, wait, control, linePolicy(), fxl::blindFrames(p, bitmap.H()), lines,
+  runLines(canvas, x, y, bitmap, wait, control, fx::linePolicy(), fxl::blindFrames(p, bitmap.H()), lines,
            [&](int64_t t, auto put) { fxl::splitLines(t, p, lines.lines(), put); });
 }
 

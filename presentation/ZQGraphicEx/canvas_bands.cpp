@@ -5,18 +5,12 @@
 #include "platform/Canvas.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/policies.h"
 #include "presentation/ZQGraphicEx/reveal_lines.h"
 
 namespace kiro {
 
 namespace {
-
-// A cut short draws the bitmap (repainting Control) and leaves flag 20 alone.
-TFramePolicy bandPolicy() {
-  TFramePolicy p;
-  p.CutSetsFlag = false;
-  return p;
-}
 
 // One pass: frame i brings the bands of bands(i).
 template <class Bands>
@@ -32,7 +26,7 @@ void bandPass(TEffectRun& run, Canvas& canvas, int32_t x, int32_t y, const TBitm
 void randomBands(Canvas& canvas, bool rows, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                  Control* control) {
   if (param <= 0) return;
-  TEffectRun run(bandPolicy(), wait, control);
+  TEffectRun run(fx::linePolicy(), wait, control);
   const int64_t extent = rows ? bitmap.H() : bitmap.W();
   const int64_t p = fxg::bandSize(param, extent), k = fxg::cells(extent, p);
   fxl::BandPicker picker(k);
@@ -44,7 +38,7 @@ void randomBands(Canvas& canvas, bool rows, int32_t x, int32_t y, const TBitmapX
 // ends the run, so the second draws nothing).
 void interlace(Canvas& canvas, bool twoPasses, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param,
                int32_t wait, Control* control) {
-  TEffectRun run(bandPolicy(), wait, control);
+  TEffectRun run(fx::linePolicy(), wait, control);
   const int64_t p = param < 1 ? 8 : param, e = fxl::interlaceFrames(p, bitmap.H());
   fxl::CanvasLines lines(canvas, x, y, bitmap, false, bitmap.W());
   if (!twoPasses) {
@@ -71,7 +65,7 @@ void RandomColumnBandsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmap
 
 void SplitFromCentreReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                            Control* control) {
-  TEffectRun run(bandPolicy(), wait, control);
+  TEffectRun run(fx::linePolicy(), wait, control);
   const int64_t p = param < 1 ? 8 : param;
   fxl::CanvasLines lines(canvas, x, y, bitmap, true, bitmap.H());
   bandPass(run, canvas, x, y, bitmap, lines, fxl::curtainFrames(p, bitmap.W()),

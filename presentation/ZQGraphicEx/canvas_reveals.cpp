@@ -9,6 +9,7 @@
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/capture.h"
 #include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/policies.h"
 #include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
@@ -64,16 +65,6 @@ constexpr TCanvasRevealRoutine kCanvasRoutines[38] = {
 // Working copies come from script rectangles: larger sides are refused.
 constexpr int64_t kMaxWorkSide = 16384;
 
-// The cut-short of a canvas reveal draws the picture and cancels the slot, without flag 20 and
-// without the closing wait and draw; frames go out through DrawBitmapAt.
-TFramePolicy canvasPolicy() {
-  TFramePolicy p;
-  p.Repaint = false;
-  p.CutSetsFlag = false;
-  p.CutEndsCall = true;
-  return p;
-}
-
 }  // namespace
 
 TCanvasRevealRoutine CanvasRevealRoutineFor(TRevealStyle style) { return style < 38 ? kCanvasRoutines[style] : nullptr; }
@@ -97,7 +88,7 @@ bool RevealBitmap(TRevealStyle style, Canvas& canvas, int32_t x, int32_t y, cons
   }
   const TBitmapX& temp = whole ? bitmap : **lease;
   if (style == 0) {
-    TFramePolicy p = canvasPolicy();
+    TFramePolicy p = fx::canvasPolicy();
     p.CutShort = false;
     TEffectRun run(p, wait, control);
     run.Frames(1, [&](int64_t) { DrawBitmapAt(canvas, x, y, temp, control); }, [] {});
@@ -168,7 +159,7 @@ struct CanvasBefore {
 
 void FadeInBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control) {
-  TFramePolicy p = canvasPolicy();
+  TFramePolicy p = fx::canvasPolicy();
   p.ClosingWait = true;
   if (instant()) param = 0;
   TEffectRun run(p, wait, control);
@@ -230,7 +221,7 @@ struct CrossFade {
 
 void CrossFadeBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                      Control* control) {
-  TFramePolicy p = canvasPolicy();
+  TFramePolicy p = fx::canvasPolicy();
   p.ClosingWait = true;
   p.PumpBeforeWait = true;
   if (instant()) param = 0;
@@ -250,7 +241,7 @@ void PartialBlendBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
   // Tested before the product, which a script's Param could overflow.
   if (param >= 100) return CrossFadeBitmap(canvas, x, y, bitmap, param, wait, control);
   const int32_t f = param * 31 / 100;
-  TFramePolicy p = canvasPolicy();
+  TFramePolicy p = fx::canvasPolicy();
   p.CutShort = false;
   TEffectRun run(p, wait, control);
   const int32_t first = run.Wait() < 1 ? f : 0;
@@ -266,7 +257,7 @@ void PartialBlendBitmap(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
 
 void DitherReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                   Control* control) {
-  TEffectRun run(canvasPolicy(), wait, control);
+  TEffectRun run(fx::canvasPolicy(), wait, control);
   const TDitherSchedule& sched = DitherScheduleFor(param);
   const OnCanvas on(canvas, x, y, bitmap);
   // Drawn aside, Work starts as the canvas under the picture (none when it cannot be taken).
