@@ -158,6 +158,8 @@ class WholeGame : public ::testing::Test {
   static void SetUpTestSuite() { set_ = SharedDemoSet(); }
   void SetUp() override {
     ASSERT_FALSE(set_.empty()) << "the demo data set could not be built";
+    // The story opens and ends with its movies, which kirotool makes with the ffmpeg program.
+    if (!std::filesystem::exists(set_ + "/DATA/Opening.mpg")) GTEST_SKIP() << "no movies in this demo set (no ffmpeg)";
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
