@@ -4,7 +4,8 @@
 // Stage entries come from the archives on disk, so nothing in them is trusted: the attribute
 // words are read only when the whole block lies inside the entry, the composition is read from
 // the entry's own bytes (never past its end into the next entry), and a unit that cannot stand
-// on the map or has no class refuses the stage instead of writing outside the tables.
+// on the map or has no class refuses the stage instead of writing outside the tables. A stage
+// that could not be played (no boss, a map smaller than the view) is refused the same way.
 #include <algorithm>
 #include <cstdio>
 #include <limits>
