@@ -39,6 +39,9 @@
 //   facing.cpp            where units look: toward a target, after a placement or a move
 //   attack_entry.cpp      one attack: both sides turned, the stage events, the attack engine
 //   stage_events.cpp      the ten battles' stage events, units joining and leaving
+//   player_turn.cpp       the player's turn: the command and system menus and their actions
+//   skill_panel.cpp       the skill panel: its entries, its three pictures, its place
+//   cursor_loops.cpp      the map cursor loops: destination, target, look-around
 #pragma once
 #include <array>
 #include <cstddef>
@@ -332,6 +335,53 @@ constexpr int32_t kEnd = 180416;  // the rest of the slot is not written
 }  // namespace battleslot
 
 // ---------------------------------------------------------------------------------------------
+// The player's decisions in a turn
+
+class TKirobanto;
+
+// What the player decides in a turn: the command and system menus' results, the skill chosen
+// and the cells picked in the cursor loops. Each default asks the real menu or loop of the
+// battle (TKirobanto's own routines); tests override them to play a turn's logic without
+// pixels. The menus' enabled items are in CommandMenu and BattleSystemMenu when asked.
+class TTurnDecisions {
+ public:
+  virtual ~TTurnDecisions() = default;
+  // The command menu around the unit at view cell (vx, vy): 0 skill, 1 move, 16 end, 32 system,
+  // -1 cancelled.
+  virtual int32_t Command(TKirobanto& battle, int32_t vx, int32_t vy);
+  // The system menu at the same place: 0 save, 1 load, 2 settings, 32 quit, -1 cancelled.
+  virtual int32_t System(TKirobanto& battle, int32_t vx, int32_t vy);
+  // TKirobanto::ChooseSkill.
+  virtual int32_t Skill(TKirobanto& battle, int32_t unit, int32_t& kind, int32_t& entry);
+  // TKirobanto::ChooseMoveTarget and ChooseActionTarget: the map cell, or (-1, -1).
+  virtual void MoveTarget(TKirobanto& battle, int32_t x, int32_t y, TPoint& target);
+  virtual void ActionTarget(TKirobanto& battle, int32_t x, int32_t y, TReachBlock& reach, int32_t slot,
+                            int32_t entry, int32_t mode, TPoint& target);
+  // TKirobanto::LookAround, after a cancelled command menu.
+  virtual void Look(TKirobanto& battle, int32_t x, int32_t y);
+};
+
+// One entry of the skill panel: a weapon slot (kind 0) or the heal (1) or detox (2) item.
+struct TSkillEntry {
+  int32_t Code = 0;  // the weapon slot; 1000 + the heal item, 2000 + the detox item
+  int32_t Kind = 0;
+  int32_t Row = 0;   // the 16-pixel row of the unit's skill pictures
+  int32_t Uses = 0;
+  int32_t UsesPerBattle = 0;
+  int32_t RangeMin = 0;
+  int32_t RangeMax = 0;
+};
+
+// The skill panel as the menu shows it: panel, button sheet (four 196-pixel states) and
+// animation strip (seven 196-pixel frames), each 16 pixels an entry, and its place.
+struct TSkillPanel {
+  std::shared_ptr<TBitmapX> Panel;
+  std::shared_ptr<TBitmapX> Sheet;
+  std::shared_ptr<TBitmapX> Anim;
+  TPoint Pos{};
+};
+
+// ---------------------------------------------------------------------------------------------
 // The battle
 
 class TKirobanto {
@@ -491,6 +541,8 @@ class TKirobanto {
   void ScrollToPoint(TPoint cell, int32_t frameMs);
   void ScrollToPointMoveView(TPoint cell, int32_t frameMs);
   void ScrollToPointFocusView(TPoint cell);
+  // The same, redrawing each step with the caller's map picture.
+  void ScrollToPointWith(TPoint cell, const std::function<void()>& redraw);
 
   // The plain map: turn strip, panel, then (unless skipMap) every visible cell with its unit,
   // dimmed but for (cx, cy) when dimOthers. A frame time paces the redraw with the frame timer.
@@ -584,9 +636,75 @@ class TKirobanto {
   // Tick + 1, 0 after 65535.
   void AdvanceTick();
 
-  // The player's turn of the player line's unit at Tick: 0 the turn is over, 1 a slot was
-  // picked in the load menu, 2 quit.
+  // -------------------------------------------------------------------------------------------
+  // The player's turn (player_turn.cpp), the skill panel (skill_panel.cpp) and the map cursor
+  // loops (cursor_loops.cpp)
+
+  // The player's turn of the player line's unit at Tick: one move and one action in either
+  // order, or an early end, through the command menu around the unit. 0 the turn is over, 1 a
+  // slot was picked in the load menu, 2 quit (the quit question, or the quit flag).
   int32_t RunPlayerTurn();
+  // The masked menus around the unit at view cell (vx, vy), as their records stand; -1 without
+  // a window.
+  int32_t RunCommandMenu(int32_t vx, int32_t vy);
+  int32_t RunBattleSystemMenu(int32_t vx, int32_t vy);
+  // Some target for an attack, a heal or a detox from (X, Y); all three blocks are filled.
+  bool FindAnyTargets(int32_t x, int32_t y);
+
+  // The skill panel of the unit: -1 cancelled, else the weapon slot (Kind 0) or the item's
+  // weapon number (Kind 1 heal, 2 detox); Entry gets the row chosen. With the quit flag set the
+  // menu's result comes back and Kind and Entry stay as they were.
+  int32_t ChooseSkill(int32_t unit, int32_t& kind, int32_t& entry);
+  // The panel's entries for the unit: the usable weapon slots of AttackReach in slot order,
+  // then the heal and the detox item when their blocks found a target. StemRows is the height
+  // of the unit's skill pictures in rows (the items use the last two).
+  std::vector<TSkillEntry> SkillEntries(int32_t unit, int32_t stemRows) const;
+  // The three pictures from the unit's skill pictures (the stem and its seven animation
+  // frames; a missing one leaves its parts black) with each entry's uses in Font, placed for
+  // the unit's view cell (vx, vy).
+  static TSkillPanel BuildSkillPanel(const std::vector<TSkillEntry>& entries, const TBitmapX& stem,
+                                     const std::array<const TBitmapX*, 7>& anims, const TBitmapX* font, int32_t vx,
+                                     int32_t vy);
+  // Right of the unit's cell, or left of it where the view ends; at the bottom 384 minus the
+  // computed top.
+  static TPoint SkillPanelPos(int32_t vx, int32_t vy, int32_t height);
+  static constexpr int32_t kSkillPanelW = 196;
+  static constexpr int32_t kSkillRowH = 16;
+
+  // The three cursor loops. Each puts the pointer on the unit's cell, sets the window's map
+  // input mode and polls the pointer until its exit; Target is a map cell or (-1, -1) (the
+  // unit's own cell, a cancel, or the quit flag).
+  void ChooseMoveTarget(int32_t x, int32_t y, TPoint& target);
+  // Slot selects the target list of Reach (0 for items), Entry the skill panel's range preview,
+  // Mode 0 attack, 1 heal or detox (the right button cancels).
+  void ChooseActionTarget(int32_t x, int32_t y, TReachBlock& reach, int32_t slot, int32_t entry, int32_t mode,
+                          TPoint& target);
+  // A free cursor; True when a cell other than the unit's own was clicked.
+  bool LookAround(int32_t x, int32_t y, TPoint& target);
+  // The loops' erase steps for the pointer's view cell (0-based): False, remembering the cell,
+  // when no cursor is drawn or it is drawn there; else the old cursor area is put back from
+  // MapView and True.
+  bool EraseMoveCursor(TPoint cell);
+  bool EraseTargetCursor(TPoint cell);
+  bool EraseLookCursor(TPoint cell);
+  // The cursor area of a loop (48 wide, the cell and what lies above it) put back from MapView
+  // on the back buffer and the window, and CursorCell forgotten.
+  void RestoreCursorArea(TPoint cell, int32_t height);
+  // The unit is in the slot's target list of the block.
+  static bool InTargetList(const TReachBlock& reach, int32_t slot, int32_t unit);
+  // The character window: "CharaInfo" with the unit's long status window over the screen until
+  // a click.
+  void ShowCharacterWindow(int32_t unit);
+  // The one place a cursor loop rests between its passes: until input, a message, or the time
+  // given (the next frame of the marker, the next edge scroll).
+  void RestCursorLoop(uint64_t until);
+  // The edge scroll moves at most one cell in this time.
+  static constexpr uint64_t kEdgeScrollMs = 80;
+  // The target marker's next frame while the pointer stays.
+  static constexpr uint64_t kMarkerFrameMs = 200;
+
+  // The player's decisions; null: the real menus and loops.
+  TTurnDecisions* Decisions = nullptr;
 
   // -------------------------------------------------------------------------------------------
   // Movement (movement.cpp) and walking (walk.cpp). MoveGrid and ScoreGrid hold the last

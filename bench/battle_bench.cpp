@@ -8,22 +8,31 @@
 // the path, the attack resolution; no picture is drawn and every wait passes on the virtual
 // clock), and idle ticks on the headless backend with the whole map view drawn, as the game
 // draws it.
+//
+// The player's turn: a pass of the destination loop that moves the cursor one cell (the erase,
+// the draw, the two copies to the window and the pump), as the mean of a loop whose every pass
+// moves; and the skill panel's three pictures built for ten entries from pictures of the game's
+// sizes, without and with their loading from an archive.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
+#include "core/ArciveFileEx.h"
 #include "core/CommonEx.h"
 #include "core/Messages.h"
 #include "core/PrjUtils.h"
 #include "testkit/Files.h"
 #include "presentation/ZQGraphicBM.h"
 #include "testkit/HeadlessApp.h"
+#include "testkit/battle/BattleParts.h"
 #include "testkit/battle/RecordingHost.h"
 
 namespace {
@@ -268,6 +277,79 @@ void IdleTicksHeadless(benchmark::State& state) {
   state.SetItemsProcessed(ticks);
 }
 BENCHMARK(IdleTicksHeadless);
+
+// The destination loop of hero 0 (at (1, 1) on the 20 x 15 map), the pointer moving between two
+// cells a millisecond apart for a thousand passes; the time of one pass.
+void CursorPassHeadless(benchmark::State& state) {
+  Env env(20, 15);
+  kiro::testkit::TempDir dir("bench");
+  kiro::testkit::BattlePartsArchive parts(dir.file("BattleParts.NAF"));
+  TKirobanto& b = env.battle;
+  b.SLGCursor = TBitmapX::CreateFromArchive(parts.archive(), "SLGCursor");
+  b.DrawMapMoveRange(1, 1, -1, -1, 0, 2, false);
+  constexpr int32_t kPasses = 1000;
+  kiro::HeadlessBackend& input = env.app.backend();
+  for (auto _ : state) {
+    const uint64_t t0 = env.app.now();
+    for (int32_t i = 0; i < kPasses; ++i) input.moveAt(t0 + 1 + i, i % 2 ? 3 * 48 + 24 : 4 * 48 + 24, 3 * 48 + 24);
+    input.clickAt(t0 + kPasses + 1, kiro::MouseButton::Left, 3 * 48 + 24, 3 * 48 + 24);
+    kiro::TPoint target{};
+    const auto w0 = std::chrono::steady_clock::now();
+    b.ChooseMoveTarget(1, 1, target);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - w0;
+    state.SetIterationTime(took.count() / kPasses);
+    benchmark::DoNotOptimize(target);
+  }
+}
+// Each iteration is a whole loop of a thousand passes, timed as one pass.
+BENCHMARK(CursorPassHeadless)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Ten entries (eight weapons and the two items) of the largest panel.
+std::vector<kiro::TSkillEntry> TenEntries() {
+  std::vector<kiro::TSkillEntry> e;
+  for (int32_t i = 0; i < 10; ++i) e.push_back({i < 8 ? i : 1000 + i, i < 8 ? 0 : i - 7, i, 10, 40, 1, 2});
+  return e;
+}
+
+void SkillPanelBuild(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  kiro::testkit::TempDir dir("bench");
+  kiro::testkit::BattlePartsArchive parts(dir.file("BattleParts.NAF"));
+  const auto stem = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu");
+  std::array<std::unique_ptr<TBitmapX>, 7> frames;
+  std::array<const TBitmapX*, 7> anims{};
+  for (size_t k = 0; k < 7; ++k) {
+    frames[k] = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu0" + std::to_string(k));
+    anims[k] = frames[k].get();
+  }
+  const auto font = TBitmapX::CreateFromArchive(parts.archive(), "AN12x16");
+  const std::vector<kiro::TSkillEntry> entries = TenEntries();
+  for (auto _ : state) {
+    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *stem, anims, font.get(), 5, 5);
+    benchmark::DoNotOptimize(p.Anim->GetRow(0));
+  }
+}
+BENCHMARK(SkillPanelBuild)->Unit(benchmark::kMillisecond);
+
+void SkillPanelLoadAndBuild(benchmark::State& state) {
+  kiro::testkit::HeadlessApp app;
+  kiro::testkit::TempDir dir("bench");
+  kiro::testkit::BattlePartsArchive parts(dir.file("BattleParts.NAF"));
+  const auto font = TBitmapX::CreateFromArchive(parts.archive(), "AN12x16");
+  const std::vector<kiro::TSkillEntry> entries = TenEntries();
+  for (auto _ : state) {
+    const auto stem = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu");
+    std::array<std::unique_ptr<TBitmapX>, 7> frames;
+    std::array<const TBitmapX*, 7> anims{};
+    for (size_t k = 0; k < 7; ++k) {
+      frames[k] = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu0" + std::to_string(k));
+      anims[k] = frames[k].get();
+    }
+    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *stem, anims, font.get(), 5, 5);
+    benchmark::DoNotOptimize(p.Anim->GetRow(0));
+  }
+}
+BENCHMARK(SkillPanelLoadAndBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -72,9 +72,12 @@ void BlitMemcpyScreen(benchmark::State& state) {
 }
 BENCHMARK(BlitMemcpyScreen);
 
+// drawn: the picture as one drawn into (not sealed), whose rows go through the per-pixel
+// kernels rather than its runs.
 template <void (TBitmapX::*Blit)(int32_t, int32_t, const TRect&, const TBitmapX&)>
-void Run(benchmark::State& state, bool translucent = false) {
+void Run(benchmark::State& state, bool translucent = false, bool drawn = false) {
   const auto src = Picture(translucent);
+  if (drawn) src->GetRow(0);
   const auto dst = Screen();
   for (auto _ : state) {
     ((*dst).*Blit)(0, 0, TRect{0, 0, kW, kH}, *src);
@@ -89,7 +92,11 @@ void BlitAlphaFullScreen(benchmark::State& s) { Run<&TBitmapX::BlitAlphaFull>(s)
 void BlitAlpha50Screen(benchmark::State& s) { Run<&TBitmapX::BlitAlpha50>(s); }
 // Every pixel translucent: the worst case, no run can be skipped or copied.
 void BlitAlphaFullTranslucentScreen(benchmark::State& s) { Run<&TBitmapX::BlitAlphaFull>(s, true); }
+void BlitKeyedDrawnScreen(benchmark::State& s) { Run<&TBitmapX::BlitKeyed>(s, false, true); }
+void BlitAlphaFullDrawnScreen(benchmark::State& s) { Run<&TBitmapX::BlitAlphaFull>(s, false, true); }
 BENCHMARK(BlitCopyScreen);
+BENCHMARK(BlitKeyedDrawnScreen);
+BENCHMARK(BlitAlphaFullDrawnScreen);
 BENCHMARK(BlitKeyedScreen);
 BENCHMARK(BlitKeyedBlend50Screen);
 BENCHMARK(BlitAlphaFullScreen);

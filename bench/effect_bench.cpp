@@ -1,5 +1,5 @@
 // The per-frame work of the transitions over a whole 640x480 back buffer, against memcpy of
-// the same bytes: the frame computed into its work picture and drawn onto the surface.
+// the same bytes: the frame computed straight into the surface, as the transitions do.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -35,37 +35,35 @@ void EffectMemcpy640x480(benchmark::State& state) {
 }
 BENCHMARK(EffectMemcpy640x480)->Unit(benchmark::kMillisecond);
 
-// One frame: the work picture computed, then copied onto the surface as the frame's draw does.
+// One frame as the transitions compute it: straight into the surface.
 template <class Compute>
 void Frame(benchmark::State& state, Compute compute) {
   auto surface = Screen(0), src = Screen(1), old = Screen(2);
-  auto work = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
   int frame = 0;
   for (auto _ : state) {
-    compute(*work, *old, *src, frame++);
-    surface->BlitCopy(0, 0, work->BoundsRect(), *work);
+    compute(*surface, *old, *src, frame++);
     benchmark::ClobberMemory();
   }
 }
 
 void EffectFadeFrame640x480(benchmark::State& state) {
-  Frame(state, [](TBitmapX& work, TBitmapX&, TBitmapX& src, int f) {
-    kiro::fx::FadeBytes(work.View(), src.View(), kiro::FadeStepTable[30][f % 31]);
+  Frame(state, [](TBitmapX& surface, TBitmapX&, TBitmapX& src, int f) {
+    kiro::fx::FadeBytes(surface.View(), src.ReadView(), kiro::FadeStepTable[30][f % 31]);
   });
 }
 BENCHMARK(EffectFadeFrame640x480)->Unit(benchmark::kMillisecond);
 
 void EffectCrossFadeFrame640x480(benchmark::State& state) {
-  Frame(state, [](TBitmapX& work, TBitmapX& old, TBitmapX& src, int f) {
-    kiro::fx::CrossFadeBytes(work.View(), old.View(), src.View(), kiro::FadeStepTable[30][f % 31]);
+  Frame(state, [](TBitmapX& surface, TBitmapX& old, TBitmapX& src, int f) {
+    kiro::fx::CrossFadeBytes(surface.View(), old.ReadView(), src.ReadView(), kiro::FadeStepTable[30][f % 31]);
   });
 }
 BENCHMARK(EffectCrossFadeFrame640x480)->Unit(benchmark::kMillisecond);
 
 void EffectDitherFrame640x480(benchmark::State& state) {
-  Frame(state, [](TBitmapX& work, TBitmapX&, TBitmapX& src, int f) {
+  Frame(state, [](TBitmapX& surface, TBitmapX&, TBitmapX& src, int f) {
     const kiro::TDitherSchedule& s = kiro::DitherScheduleFor(9);
-    kiro::fx::DitherCopy(work.View(), src.View(), s.Masks[f % s.Steps], 0);
+    kiro::fx::DitherCopy(surface.View(), src.ReadView(), s.Masks[f % s.Steps], 0);
   });
 }
 BENCHMARK(EffectDitherFrame640x480)->Unit(benchmark::kMillisecond);
@@ -75,7 +73,7 @@ void EffectWipeFadeFrame640x480(benchmark::State& state) {
   auto surface = Screen(0), copy = Screen(1);
   int f = 0;
   for (auto _ : state) {
-    kiro::fx::FadeBytes(surface->View(), copy->View(), kiro::FadeStepTable[30][f++ % 31]);
+    kiro::fx::FadeBytes(surface->View(), copy->ReadView(), kiro::FadeStepTable[30][f++ % 31]);
     benchmark::ClobberMemory();
   }
 }

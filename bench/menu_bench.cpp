@@ -63,12 +63,16 @@ TBtnMenu Buttons() {
 void MenuIdlePass(benchmark::State& state) {
   Env e;
   TBtnMenu m = Buttons();
-  m.TimeLimit = 2000;  // one idle pass a virtual millisecond
+  m.TimeLimit = 2000;
   m.TickInterval = 1000000;
   m.DrawTimeBar = true;
   e.app.backend().moveAt(0, 330, 460);
   uint64_t passes = 0;
   for (auto _ : state) {
+    // A pass rests until something happens: the pointer stirs over the last item every
+    // virtual millisecond, so that there is one pass a millisecond.
+    const uint64_t t0 = e.app.now();
+    for (uint64_t k = 1; k < 2000; ++k) e.app.backend().moveAt(t0 + k, 330 + static_cast<int32_t>(k % 2), 460);
     const uint64_t before = e.app.app().pumpCount();
     kiro::RunButtonMenu(*e.back, 0, 0, m, e.app.app(), 0, -1);
     passes += e.app.app().pumpCount() - before;

@@ -1,8 +1,13 @@
 // The pooled memory manager against glibc malloc and free in the same run: get and free pairs
-// of small blocks, and a mixed workload with blocks living for a while.
+// of small blocks, and a mixed workload with blocks living for a while. A second thread is
+// alive throughout, as in the game once the music refill runs: both allocators then pay for
+// being safe across threads.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/PzMM.h"
@@ -71,5 +76,37 @@ BENCHMARK(PzMMSmallPairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MallocMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PzMMMixed)->Unit(benchmark::kMicrosecond);
 
+// The music refill thread's stand-in: it waits for the end of the run.
+class SecondThread {
+ public:
+  SecondThread()
+      : thread_([this] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          wake_.wait(lock, [this] { return done_; });
+        }) {}
+  ~SecondThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  SecondThread music;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

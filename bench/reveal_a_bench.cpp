@@ -1,18 +1,13 @@
-// The worst frame of the line and band reveals (combs, blinds, meets, random bands, curtain,
-// interlace) over a whole 640x480 picture, with waits of 0, on the back buffer and on the
-// window canvas, at line sizes 1, 8 and 64.
-//
-// The headless clock moves one millisecond per frame when the wait is 0, so a task at each
-// virtual millisecond runs in the pump that follows each frame's drawing: the real time between
-// two of them is one frame. Each iteration runs every style of a family and reports its worst
-// frame as the iteration's time.
+// The worst frame (bench/frames.h) of the line and band reveals (combs, blinds, meets, random
+// bands, curtain, interlace) over a whole 640x480 picture, with waits of 0, on the back buffer
+// and on the window canvas, at line sizes 1, 8 and 64. Each run reveals every style of a
+// family at each size and reports its worst frame; bench/run reports the worst run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
+#include "bench/frames.h"
 #include "core/CommonEx.h"
 #include "core/Random.h"
 #include "platform/Canvas.h"
@@ -47,44 +42,18 @@ struct Bench {
   std::unique_ptr<TBitmapX> back = Picture(0), picture = Picture(1), screen = Picture(2);
   NoPaint control;
 
-  // The longest real time between the start, the pumps after each frame and the end.
-  double worstFrame(const std::function<void()>& reveal) {
-    std::vector<Clock::time_point> marks;
-    marks.reserve(4096);
-    auto live = std::make_shared<bool>(true);
-    const uint64_t t0 = app.now();
-    // Each reveal here has fewer frames than this.
-    for (uint64_t i = 0; i < 1100; ++i)
-      app.backend().taskAt(t0 + i, [&marks, live] {
-        if (*live) marks.push_back(Clock::now());
-      });
-    marks.push_back(Clock::now());
-    reveal();
-    marks.push_back(Clock::now());
-    *live = false;
-    // The tasks left over run now, doing nothing.
-    app.backend().advance(1100);
-    app.app().processMessages();
-    double worst = 0;
-    for (size_t i = 1; i < marks.size(); ++i)
-      worst = std::max(worst, std::chrono::duration<double>(marks[i] - marks[i - 1]).count());
-    return worst;
-  }
-
   double family(std::initializer_list<uint8_t> styles) {
-    double worst = 0;
+    kiro::bench::WorstFrame worst;
     for (uint8_t style : styles)
       for (int32_t p : kParams) {
         kiro::RandomSeed(static_cast<uint64_t>(style) * 100 + static_cast<uint64_t>(p));
-        worst = std::max(worst, worstFrame([&] {
-          kiro::RevealRoutineFor(style)(*back, 0, 0, *picture, p, 0, &control);
-        }));
+        worst.merge(kiro::bench::MeasureFrames(
+            app, [&] { kiro::RevealRoutineFor(style)(*back, 0, 0, *picture, p, 0, &control); }));
         app.app().canvas().draw(0, 0, screen->View());
-        worst = std::max(worst, worstFrame([&] {
-          kiro::CanvasRevealRoutineFor(style)(app.app().canvas(), 0, 0, *picture, p, 0, &control);
-        }));
+        worst.merge(kiro::bench::MeasureFrames(
+            app, [&] { kiro::CanvasRevealRoutineFor(style)(app.app().canvas(), 0, 0, *picture, p, 0, &control); }));
       }
-    return worst;
+    return worst.cpu;
   }
 };
 
@@ -101,13 +70,13 @@ void RevealRandomBandsWorstFrame640x480(benchmark::State& s) { Family(s, {18, 19
 void RevealCurtainWorstFrame640x480(benchmark::State& s) { Family(s, {25}); }
 void RevealInterlaceWorstFrame640x480(benchmark::State& s) { Family(s, {20, 21}); }
 
-BENCHMARK(RevealCombsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealBlendedCombsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealBlindsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealMeetsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealRandomBandsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealCurtainWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RevealInterlaceWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RevealCombsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealBlendedCombsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealBlindsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealMeetsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealRandomBandsWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealCurtainWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
+BENCHMARK(RevealInterlaceWorstFrame640x480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("max", kiro::bench::Max);
 
 }  // namespace
 

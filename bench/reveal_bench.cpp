@@ -1,16 +1,14 @@
-// The worst frame of every reveal style, with every wait at 0: each style runs once on a
-// 640x480 back buffer (through the rectangle entry point of TBitmapX) and once on the window
-// (through RevealBitmap), and its benchmark's time is the longest stretch between two frames
-// shown on either, from the call's start to its last repaint. The Control paints the back
-// buffer onto the window, as the main window does.
+// The worst frame of every reveal style (bench/frames.h), with every wait at 0: each run of a
+// style reveals a 640x480 picture on a 640x480 back buffer (through the rectangle entry point
+// of TBitmapX, as the script engine does) and on the window (through RevealBitmap); its figure
+// is the longest frame of either. The Control paints the back buffer onto the window, as the
+// main window does. One run per repetition; bench/run reports the worst of them.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <string>
 
+#include "bench/frames.h"
 #include "core/CommonEx.h"
 #include "core/Random.h"
 #include "platform/Canvas.h"
@@ -22,7 +20,6 @@
 namespace {
 
 using kiro::TBitmapX;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kW = 640, kH = 480;
 
@@ -41,32 +38,45 @@ std::unique_ptr<TBitmapX> Screen(int seed) {
   return b;
 }
 
-// The main window: each repaint paints the back buffer onto the window and marks a frame.
-class FrameClock : public kiro::Control {
+// The picture as the game has them: decoded once, drawn as it came, with key pixels in it.
+std::unique_ptr<TBitmapX> Picture() {
+  auto b = Screen(1);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (((x / 40) + (y / 30)) % 5 == 0) {
+        uint8_t* p = b->GetRow(y) + 3 * x;
+        p[0] = 255, p[1] = 0, p[2] = 255;
+      }
+  b->Seal();
+  return b;
+}
+
+// The main window: each repaint paints the back buffer onto the window.
+class Window : public kiro::Control {
  public:
-  FrameClock(kiro::Application& app, TBitmapX& back) : app_(app), back_(back) {}
-  void start() {
-    last_ = Clock::now();
-    worst_ = 0;
-  }
-  void Repaint() override {
-    app_.canvas().draw(0, 0, back_.View());
-    const Clock::time_point now = Clock::now();
-    worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
-    last_ = now;
-  }
-  double worst() const { return worst_; }
+  Window(kiro::Application& app, TBitmapX& back) : app_(app), back_(back) {}
+  void Repaint() override { app_.canvas().draw(0, 0, back_.View()); }
 
  private:
   kiro::Application& app_;
   TBitmapX& back_;
-  Clock::time_point last_;
-  double worst_ = 0;
 };
 
 struct Pictures {
+  // The work pictures the transitions keep from call to call are made, and their memory first
+  // touched, by the first transitions of the process: that happens once, before the runs.
+  Pictures() {
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 35, 60, 0, nullptr);
+    kiro::Canvas& canvas = app.app().canvas();
+    kiro::RevealBitmap(22, canvas, 0, 0, pic->BoundsRect(), *pic, 30, 0, nullptr);
+    struct Quiet : kiro::Control {
+      void Repaint() override {}
+    } quiet;
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 35, 60, 0, &quiet);
+    back->RevealRect(0, 0, pic->BoundsRect(), *pic, 22, 30, 0, &quiet);
+  }
   kiro::testkit::HeadlessApp app;
-  std::unique_ptr<TBitmapX> back = Screen(0), pic = Screen(1), window = Screen(2);
+  std::unique_ptr<TBitmapX> back = Screen(0), pic = Picture(), window = Screen(2);
 };
 
 Pictures& pictures() {
@@ -76,20 +86,24 @@ Pictures& pictures() {
 
 void RevealWorstFrame(benchmark::State& state, uint8_t style) {
   Pictures& p = pictures();
-  FrameClock clock(p.app.app(), *p.back);
+  Window window(p.app.app(), *p.back);
   kiro::Canvas& canvas = p.app.app().canvas();
   for (auto _ : state) {
     kiro::RandomSeed(style + 1u);
     p.back->Assign(*p.window);
-    clock.start();
-    p.back->RevealRect(0, 0, p.pic->BoundsRect(), *p.pic, style, kParams[style], 0, &clock);
-    const double onBitmap = clock.worst();
+    kiro::bench::WorstFrame w = kiro::bench::MeasureFrames(p.app, [&] {
+      p.back->RevealRect(0, 0, p.pic->BoundsRect(), *p.pic, style, kParams[style], 0, &window);
+    });
     canvas.draw(0, 0, p.window->View());
-    clock.start();
-    kiro::RevealBitmap(style, canvas, 0, 0, p.pic->BoundsRect(), *p.pic, kParams[style], 0, &clock);
-    state.SetIterationTime(std::max(onBitmap, clock.worst()));
-    state.counters["bitmap_ms"] = 1e3 * onBitmap;
-    state.counters["canvas_ms"] = 1e3 * clock.worst();
+    // The script engine reveals on the window without a Control: the frames go out with the
+    // window's presents.
+    const kiro::bench::WorstFrame c = kiro::bench::MeasureFrames(p.app, [&] {
+      kiro::RevealBitmap(style, canvas, 0, 0, p.pic->BoundsRect(), *p.pic, kParams[style], 0, nullptr);
+    });
+    state.counters["bitmap_ms"] = 1e3 * w.cpu;
+    state.counters["canvas_ms"] = 1e3 * c.cpu;
+    w.merge(c);
+    kiro::bench::Report(state, w);
   }
 }
 
@@ -98,13 +112,13 @@ void RevealWorstFrame(benchmark::State& state, uint8_t style) {
 int main(int argc, char** argv) {
   pictures();
   char name[32];
-  // One run of a style per iteration: the repetitions give the spread.
   for (int style = 0; style < 38; ++style) {
     std::snprintf(name, sizeof name, "RevealWorstFrame%02d", style);
     benchmark::RegisterBenchmark(name, RevealWorstFrame, static_cast<uint8_t>(style))
         ->UseManualTime()
         ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("max", kiro::bench::Max);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

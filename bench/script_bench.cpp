@@ -1,8 +1,9 @@
 // The script engine's opcode loop: the pump before every opcode and the dispatch of a cheap one
-// (the no-op), with the headless pump. One run is a script of 100,000 no-ops and an end; the
-// figure is opcodes per second (items_per_second).
+// (the no-op), with the headless pump and with the real backend's. One run is a script of
+// 100,000 no-ops and an end; the figure is opcodes per second (items_per_second).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/CommonEx.h"
 #include "core/PrjUtils.h"
 #include "platform/Platform.h"
+#include "platform/sdl/SdlBackend.h"
 #include "presentation/ZQGraphicBM.h"
 #include "script/EventerII.h"
 #include "testkit/Files.h"
@@ -23,8 +25,8 @@ namespace {
 constexpr int64_t kOps = 100000;
 constexpr uint16_t kOpNop = 5, kOpEnd = 2;
 
-void ScriptOpLoop(benchmark::State& state) {
-  kiro::testkit::HeadlessApp h;
+// The script run in `app`: the headless one or the real window's.
+void RunOps(benchmark::State& state, kiro::Application& app) {
   kiro::testkit::TempDir dir("script-bench");
   kiro::testkit::ScriptAssembler a;
   for (int64_t i = 0; i < kOps; ++i) a.op(kOpNop);
@@ -47,17 +49,41 @@ void ScriptOpLoop(benchmark::State& state) {
   info.BackBuffer = back.get();
   info.WinBack = winBack.get();
   info.WinMask = winMask.get();
-  info.Form = &h.app();
+  info.Form = &app;
   kiro::TDoEvent ev(&info);
 
   for (auto _ : state) {
-    const uint64_t pumps = h.app().pumpCount();
+    const uint64_t pumps = app.pumpCount();
     if (ev.RunEvent("EvBench", false, 0, 0, 0) != kiro::erEnded) state.SkipWithError("the script did not end");
-    if (h.app().pumpCount() - pumps < static_cast<uint64_t>(kOps)) state.SkipWithError("an opcode went unpumped");
+    if (app.pumpCount() - pumps < static_cast<uint64_t>(kOps)) state.SkipWithError("an opcode went unpumped");
   }
   state.SetItemsProcessed(state.iterations() * (kOps + 1));
 }
+
+void ScriptOpLoop(benchmark::State& state) {
+  kiro::testkit::HeadlessApp h;
+  RunOps(state, h.app());
+}
 BENCHMARK(ScriptOpLoop)->Unit(benchmark::kMillisecond);
+
+// The same with the real backend's pump, its window open (a virtual display will do).
+void ScriptOpLoopSdl(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display");
+    return;
+  }
+  kiro::Application app(std::make_unique<kiro::SdlBackend>());
+  delete kiro::GameFlags;
+  kiro::GameFlags = new kiro::TFlag(kiro::kGameFlagCount);
+  kiro::ResetTimers();
+  app.openWindow("bench");
+  app.markDirty();
+  app.waitMessages(app.millis() + 200);
+  RunOps(state, app);
+  delete kiro::GameFlags;
+  kiro::GameFlags = nullptr;
+}
+BENCHMARK(ScriptOpLoopSdl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

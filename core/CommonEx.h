@@ -87,6 +87,12 @@ bool WaitOrClick(int32_t ms);
 bool WaitClick(bool rightAborts);
 int32_t WaitRelease(bool left, bool right, bool keys);
 
+// How every wait passes its time: rests until input arrives, a message is posted, the clock
+// reaches `until` or a running timer slot runs out, whichever comes first, then pumps once
+// (at once when something is queued already). A loop that waits for a condition calls this
+// between its tests; a loop that works between pumps calls the pump itself, which never rests.
+void WaitForMessages(uint64_t until = UINT64_MAX);
+
 // Releases every slot (start of the program, tests).
 void ResetTimers();
 

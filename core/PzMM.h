@@ -35,32 +35,37 @@ class TClassUseOSMemory {
 // One chunk of equal blocks; also the sentinel of a circular chunk list.
 class TChunk : public TClassUseOSMemory {
  public:
-  TChunk* Next = this;
+  // What a take, a release and the owner test read come first, so they share a cache line;
+  // Prev leads, as a pool's front chunk is its sentinel's Prev.
   TChunk* Prev = this;
+  uintptr_t Check = 0;      // tells a chunk from whatever a stray header points at
+  uint8_t* Memory = nullptr;
+  uint8_t* Bump = nullptr;
+  uint8_t* FreeList = nullptr;
+  uint64_t BlockMagic = 0;  // the divisibility test of block offsets by BlockSize, no division
+  uint32_t Used = 0;
+  uint32_t FreeCount = 0;
   uint16_t BlockSize = 0;
   bool Full = false;
   uint32_t Count = 0;
-  uint32_t Used = 0;
   uint32_t Threshold = 1;
-  uint32_t FreeCount = 0;
-  uint8_t* Bump = nullptr;
-  uint8_t* FreeList = nullptr;
-  uint8_t* Memory = nullptr;
-  uintptr_t Check = 0;  // tells a chunk from whatever a stray header points at
+  TChunk* Next = this;
 
-  // A sentinel when Count is 0. A chunk and its blocks are one system block (the blocks behind
-  // the chunk), made with new (blockSize, count) TChunk(blockSize, count); std::bad_alloc when
+  // A sentinel when Count is 0 (a member of its pool). A chunk and its blocks are one block of
+  // system memory (the blocks behind the chunk, which starts a cache line), made with
+  // new (blockSize, count) TChunk(blockSize, count) and ended with Destroy; std::bad_alloc when
   // the system refuses it.
   TChunk(uint16_t blockSize, uint16_t count);
   ~TChunk();
-  using TClassUseOSMemory::operator new;
-  using TClassUseOSMemory::operator delete;
   static void* operator new(size_t size, uint16_t blockSize, uint16_t count);
   static void operator delete(void* p, uint16_t blockSize, uint16_t count) noexcept;
+  static void operator delete(void* p) = delete;
+  static void Destroy(TChunk* chunk);
 
   uint8_t* Take();
   void InsertAfter(TChunk* where);
   void Unlink();
+  // block is the start of a block of this chunk that has been handed out at some time.
   bool Owns(const uint8_t* block) const;
 };
 
@@ -81,11 +86,22 @@ class TFixedSizePool : public TClassUseOSMemory {
 
   explicit TFixedSizePool(int32_t blockSize);
   ~TFixedSizePool();
+  TFixedSizePool(const TFixedSizePool&) = delete;
+  TFixedSizePool& operator=(const TFixedSizePool&) = delete;
 
   uint8_t* Take();  // none when the system refuses a new chunk
   void Release(uint8_t* block);
   uint32_t NextChunkBlocks() const;
   TChunk* Front() const { return Chunks->Prev == Chunks ? nullptr : Chunks->Prev; }
+
+ private:
+  friend struct PoolOps;  // the inlined takes and releases of the manager (PzMM.cpp)
+  uint8_t* TakeFromNewChunk();
+  void SetAsideChunk(TChunk* chunk);
+  void ReleaseSpecial(TChunk* chunk);
+  // The two sentinels live inside the pool, next to the fields every take and release reads.
+  TChunk chunksSentinel_{0, 0};
+  TChunk setAsideSentinel_{0, 0};
 };
 
 class TMemManager : public TClassUseOSMemory {
@@ -101,6 +117,9 @@ class TMemManager : public TClassUseOSMemory {
   void* GetMem(size_t n);
   int32_t FreeMem(void* p);  // 0 done, 1 not a block of ours (nothing changed)
   TFixedSizePool* PoolFor(size_t n) const;  // the pool a request of n bytes goes to, or none
+
+ private:
+  uint8_t* poolStorage_ = nullptr;  // one system block holding the 1024 pools
 };
 
 // The rounded size a request of n bytes takes, header included; 0 when it cannot be served.

@@ -89,8 +89,13 @@ intptr_t Application::send(uint32_t msg, intptr_t wParam, intptr_t lParam) {
 }
 
 void Application::enqueue(Message m) {
-  std::lock_guard<std::mutex> g(queueLock_);
-  queue_.push_back(std::move(m));
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    queue_.push_back(std::move(m));
+  }
+  // A rest that began before this message was queued must end for it. The waiter raises the
+  // flag before it looks at the queue, so one of the two always sees the other.
+  if (waiting_.load()) backend_->wake();
 }
 
 size_t Application::pending() const {
@@ -106,20 +111,59 @@ bool Application::takeMessage(Message& out) {
   return true;
 }
 
+namespace {
+
+bool keyPressed(const uint64_t (&keys)[4], uint8_t key) { return (keys[key >> 6] >> (key & 63)) & 1; }
+
+}  // namespace
+
+bool Application::takeMessage(Message& out, const Pressed& pressed) {
+  std::lock_guard<std::mutex> g(queueLock_);
+  if (queue_.empty()) return false;
+  const Message& front = queue_.front();
+  using K = Message::Kind;
+  // The release of a press this pump has dispatched waits for the next pump.
+  if (front.kind == K::MouseUp && (pressed.buttons >> static_cast<int>(front.button)) & 1) return false;
+  if (front.kind == K::KeyUp && keyPressed(pressed.keys, front.key)) return false;
+  out = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
+}
+
 void Application::processMessages() {
   ++pumps_;
   ++depth_;
   backend_->poll(*this);
-  bool any = false;
+  Pressed pressed;
   Message m;
-  while (takeMessage(m)) {
-    any = true;
+  while (takeMessage(m, pressed)) {
+    using K = Message::Kind;
+    if (m.kind == K::MouseDown) pressed.buttons |= static_cast<uint8_t>(1u << static_cast<int>(m.button));
+    if (m.kind == K::KeyDown || m.kind == K::SysKeyDown) pressed.keys[m.key >> 6] |= uint64_t{1} << (m.key & 63);
     dispatch(m);
   }
   --depth_;
   runFrameTasks();
   presentIfDirty();
-  if (!any) backend_->idleWait();
+}
+
+void Application::rest(uint64_t until) {
+  ++rests_;
+  waiting_.store(true);
+  if (pending() == 0) backend_->waitEvents(*this, until);
+  waiting_.store(false);
+}
+
+void Application::waitMessages(uint64_t until) {
+  backend_->poll(*this);
+  if (pending() == 0) {
+    // What was drawn before the wait is on the screen while it lasts.
+    runFrameTasks();
+    presentIfDirty();
+    const uint64_t wakeAt = std::min(until, nextFrameTaskDue());
+    if (pending() == 0 && wakeAt > millis()) rest(wakeAt);
+  }
+  processMessages();
 }
 
 void Application::run() {
@@ -146,7 +190,9 @@ void Application::run() {
     if (pending() == 0) {
       runFrameTasks();
       presentIfDirty();
-      backend_->idleWait();
+      if (terminated_ || pending() != 0) continue;
+      const uint64_t due = nextFrameTaskDue();
+      if (due > millis()) rest(due);
     }
   }
   presentIfDirty();
@@ -163,26 +209,39 @@ void Application::presentIfDirty() {
   backend_->present(surface());
 }
 
-uint64_t Application::addFrameTask(std::function<void()> task) {
+uint64_t Application::addFrameTask(std::function<void()> task, std::function<uint64_t()> due) {
   const uint64_t id = nextFrameTask_++;
-  frameTasks_.emplace_back(id, std::move(task));
+  frameTasks_.push_back(FrameTask{id, std::move(task), std::move(due)});
   return id;
 }
 
 void Application::removeFrameTask(uint64_t id) {
-  std::erase_if(frameTasks_, [id](const auto& t) { return t.first == id; });
+  std::erase_if(frameTasks_, [id](const FrameTask& t) { return t.id == id; });
+}
+
+uint64_t Application::nextFrameTaskDue() {
+  uint64_t next = kForever;
+  for (const FrameTask& t : frameTasks_) {
+    if (!t.due) continue;
+    try {
+      next = std::min(next, t.due());
+    } catch (...) {
+      next = 0;  // let the task run and report its trouble itself
+    }
+  }
+  return next;
 }
 
 void Application::runFrameTasks() {
   if (inFrameTasks_ || frameTasks_.empty()) return;
   inFrameTasks_ = true;
   std::vector<uint64_t> ids;
-  for (const auto& t : frameTasks_) ids.push_back(t.first);
+  for (const FrameTask& t : frameTasks_) ids.push_back(t.id);
   for (uint64_t id : ids) {
-    auto it = std::find_if(frameTasks_.begin(), frameTasks_.end(), [id](const auto& t) { return t.first == id; });
+    auto it = std::find_if(frameTasks_.begin(), frameTasks_.end(), [id](const FrameTask& t) { return t.id == id; });
     if (it == frameTasks_.end()) continue;
     // A copy: the task may remove itself while it runs.
-    std::function<void()> task = it->second;
+    std::function<void()> task = it->run;
     try {
       task();
     } catch (const std::exception& e) {

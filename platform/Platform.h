@@ -1,6 +1,7 @@
 // The program's window, its message queue and loop, and the clock: what the game needs of an
 // operating system. One Application exists at a time; it owns the backend and the window.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -101,11 +102,16 @@ class Backend {
   virtual void setTitle(const std::string& titleUtf8) = 0;
   // Moves pending operating-system events onto the application's queue.
   virtual void poll(Application&) = 0;
-  // A pump found nothing to do: the real backend may block up to 1 ms for events,
-  // the headless one moves its clock on by 1 ms.
-  virtual void idleWait() = 0;
+  // Blocks until the system has input for the application (moved onto its queue), wake() is
+  // called from any thread, or the clock reaches `until` (Application::kForever: no limit).
+  // The headless backend blocks on nothing: its clock jumps to `until` or to the next timed
+  // input, whichever comes first, or one millisecond on when there is neither.
+  virtual void waitEvents(Application&, uint64_t until) = 0;
+  // Ends a waitEvents that is blocking now or about to; safe from any thread.
+  virtual void wake() {}
   // Milliseconds since the program started.
   virtual uint64_t millis() = 0;
+  // Blocks without looking at input (what arrives meanwhile stays queued).
   virtual void sleep(uint32_t ms) = 0;
   virtual void present(const PixelView& surface) = 0;
   virtual void showMessage(const std::string& titleUtf8, const std::string& textUtf8) = 0;
@@ -141,6 +147,8 @@ class Application : public Control {
  public:
   static constexpr int32_t kWidth = 640;
   static constexpr int32_t kHeight = 480;
+  // A wait with no time limit.
+  static constexpr uint64_t kForever = UINT64_MAX;
 
   explicit Application(std::unique_ptr<Backend> backend);
   ~Application() override;
@@ -167,10 +175,18 @@ class Application : public Control {
   size_t pending() const;
 
   // One pump: dispatches operating-system events and queued messages until the queue is
-  // empty (messages posted meanwhile included). Never runs the idle handler.
+  // empty (messages posted meanwhile included), then runs the frame tasks and presents. Never
+  // sleeps and never runs the idle handler. A button or key release queued behind a press
+  // that this pump dispatched is left, with all behind it, for the next pump, so that every
+  // press is seen by at least one pass of a loop that pumps.
   void processMessages();
-  // The outer loop: one message at a time, the idle handler when there is none, until
-  // terminate() has been called.
+  // The waits' way of passing time: rests until input arrives, a message is posted (from any
+  // thread), the clock reaches `until` or a frame task is due, then pumps once. Before the
+  // rest the frame tasks run and what was drawn is presented. Returns at once, pumping, when
+  // something is queued already.
+  void waitMessages(uint64_t until = kForever);
+  // The outer loop: one message at a time, the idle handler when there is none, then a rest
+  // until the next input, post or frame task, until terminate() has been called.
   void run();
   void terminate() { terminated_ = true; }
   bool terminated() const { return terminated_; }
@@ -188,8 +204,9 @@ class Application : public Control {
   // Work done at the end of every pump and every turn of the outer loop, just before the
   // surface is presented (a movie putting up the frames that are due by the clock). A task is
   // not run again from inside itself. The id removes it; once removed it does not run again,
-  // not even later in the same pass.
-  uint64_t addFrameTask(std::function<void()> task);
+  // not even later in the same pass. `due`, when given, tells the clock time at which the
+  // task next has work (kForever: none): a rest ends then.
+  uint64_t addFrameTask(std::function<void()> task, std::function<uint64_t()> due = {});
   void removeFrameTask(uint64_t id);
 
   // Keyboard state as of the message being dispatched: bit 7 down, bit 0 toggled.
@@ -199,6 +216,7 @@ class Application : public Control {
   AudioDevice* audio() { return backend_->audio(); }
 
   uint64_t millis() { return backend_->millis(); }
+  // Blocks for ms milliseconds without pumping: input that arrives meanwhile stays queued.
   void sleep(uint32_t ms) { backend_->sleep(ms); }
 
   // Reports an error that escaped a handler and carries on. The game's exceptions carry CP932
@@ -208,13 +226,23 @@ class Application : public Control {
   void showMessage(const std::string& textCp932);
 
   uint64_t pumpCount() const { return pumps_; }
+  // Rests taken by waitMessages and run() (each one a block on the system's queue).
+  uint64_t restCount() const { return rests_; }
   int depth() const { return depth_; }
 
  private:
+  // The buttons and keys whose press one pump has dispatched.
+  struct Pressed {
+    uint8_t buttons = 0;
+    uint64_t keys[4] = {};
+  };
   void dispatch(Message& m);
   void runFrameTasks();
+  uint64_t nextFrameTaskDue();
+  void rest(uint64_t until);
   void updateKeyState(const Message& m);
   bool takeMessage(Message& out);
+  bool takeMessage(Message& out, const Pressed& pressed);
 
   std::unique_ptr<Backend> backend_;
   WindowHandler* handler_ = nullptr;
@@ -230,7 +258,14 @@ class Application : public Control {
   bool terminated_ = false;
   int depth_ = 0;
   uint64_t pumps_ = 0;
-  std::vector<std::pair<uint64_t, std::function<void()>>> frameTasks_;
+  uint64_t rests_ = 0;
+  std::atomic<bool> waiting_{false};
+  struct FrameTask {
+    uint64_t id;
+    std::function<void()> run;
+    std::function<uint64_t()> due;
+  };
+  std::vector<FrameTask> frameTasks_;
   uint64_t nextFrameTask_ = 1;
   bool inFrameTasks_ = false;
 };

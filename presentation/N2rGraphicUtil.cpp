@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Platform.h"
 #include "presentation/ZQGraphicBM.h"
-#include "presentation/ZQGraphicBM/rows.h"
 
 namespace kiro {
 
@@ -31,44 +32,65 @@ TColor AverageColor4(TColor a, TColor b, TColor c, TColor d) {
 
 namespace {
 
-using blit::kChunk;
+// What the key layer's colour code asks of a pixel.
+enum class Code : uint8_t { Key, Scene, Under, Over };
 
-// One chunk of a band row, the way the keyed blits do it: a first pass marks the first byte
-// of each pixel with its key layer's code (1 the scene, 2 a quarter of the scene under the
-// add layer, 4 the scene plus the add layer, 0 the key layer's own pixel), the second spreads
-// the mark over the pixel and picks each byte.
-void composeChunk(uint8_t* __restrict out, const uint8_t* __restrict back, const uint8_t* __restrict add,
-                  const uint8_t* __restrict key, int32_t n) {
-  alignas(64) uint8_t marks[3 * kChunk + 2];
-  marks[0] = marks[1] = 0;
-  uint8_t* __restrict m = marks + 2;
-  const uint8_t* __restrict starts = blit::kPixelStarts.bytes.data();
-  const int32_t bytes = 3 * n;
-  for (int32_t j = 0; j < bytes - 2; ++j) {
-    const uint8_t b = key[j], g = key[j + 1], r = key[j + 2];
-    const bool green = (b == 0) & (g == 255) & (r == 0);
-    const bool magenta = (b == 255) & (g == 0) & (r == 255);
-    const bool cyan = (b == 255) & (g == 255) & (r == 0);
-    const bool yellow = (b == 0) & (g == 255) & (r == 255);
-    m[j] = starts[j] & static_cast<uint8_t>(green | (magenta | yellow) << 1 | cyan << 2);
-  }
-  m[bytes - 2] = m[bytes - 1] = 0;
-  for (int32_t j = 0; j < bytes; ++j) {
-    const uint8_t code = m[j] | m[j - 1] | m[j - 2];
-    const uint8_t quarter = static_cast<uint8_t>(std::min(255, (back[j] >> 2) + add[j]));
-    const uint8_t sum = static_cast<uint8_t>(std::min(255, back[j] + add[j]));
-    const auto all = [](unsigned bit) { return static_cast<uint8_t>(-static_cast<int>(bit & 1)); };
-    const uint8_t scene = all(code), under = all(code >> 1), over = all(code >> 2);
-    out[j] = static_cast<uint8_t>((back[j] & scene) | (quarter & under) | (sum & over) |
-                                  (key[j] & ~(scene | under | over)));
-  }
+Code CodeOf(const uint8_t* k) {
+  const uint8_t b = k[0], g = k[1], r = k[2];
+  if (b == 0 && g == 255 && r == 0) return Code::Scene;                                   // green
+  if ((b == 255 && g == 0 && r == 255) || (b == 0 && g == 255 && r == 255)) return Code::Under;  // magenta, yellow
+  if (b == 255 && g == 255 && r == 0) return Code::Over;                                  // cyan
+  return Code::Key;
 }
 
-void composeRow(uint8_t* out, const uint8_t* back, const uint8_t* add, const uint8_t* key, int32_t n) {
-  for (int32_t i = 0; i < n; i += kChunk) {
-    const int32_t c = std::min(kChunk, n - i);
-    const ptrdiff_t at = 3 * static_cast<ptrdiff_t>(i);
-    composeChunk(out + at, back + at, add + at, key + at, c);
+// A key layer row as runs of one code. The band's key layer (the window frame and its buttons)
+// changes rarely, so the runs of each row are kept with a copy of the row they were made from,
+// and made again only when the row differs.
+struct Run {
+  int32_t start, length;
+  Code code;
+};
+struct KeyRow {
+  std::vector<uint8_t> bytes;
+  std::vector<Run> runs;
+};
+std::vector<KeyRow> gKeyRows;  // by key layer row
+
+const std::vector<Run>& RunsOf(const uint8_t* key, int32_t row, int32_t n) {
+  if (gKeyRows.size() <= static_cast<size_t>(row)) gKeyRows.resize(static_cast<size_t>(row) + 1);
+  KeyRow& k = gKeyRows[static_cast<size_t>(row)];
+  const size_t bytes = 3 * static_cast<size_t>(n);
+  if (k.bytes.size() == bytes && std::memcmp(k.bytes.data(), key, bytes) == 0) return k.runs;
+  k.bytes.assign(key, key + bytes);
+  k.runs.clear();
+  for (int32_t x = 0; x < n; ++x) {
+    const Code c = CodeOf(key + 3 * static_cast<ptrdiff_t>(x));
+    if (!k.runs.empty() && k.runs.back().code == c)
+      ++k.runs.back().length;
+    else
+      k.runs.push_back(Run{x, 1, c});
+  }
+  return k.runs;
+}
+
+void composeRow(uint8_t* __restrict out, const uint8_t* __restrict back, const uint8_t* __restrict add,
+                const uint8_t* __restrict key, int32_t keyRow, int32_t n) {
+  for (const Run& r : RunsOf(key, keyRow, n)) {
+    const ptrdiff_t at = 3 * static_cast<ptrdiff_t>(r.start);
+    const int32_t bytes = 3 * r.length;
+    uint8_t* __restrict o = out + at;
+    const uint8_t* __restrict b = back + at;
+    const uint8_t* __restrict a = add + at;
+    switch (r.code) {
+      case Code::Key: std::memcpy(o, key + at, static_cast<size_t>(bytes)); break;
+      case Code::Scene: std::memcpy(o, b, static_cast<size_t>(bytes)); break;
+      case Code::Under:
+        for (int32_t j = 0; j < bytes; ++j) o[j] = static_cast<uint8_t>(std::min(255, (b[j] >> 2) + a[j]));
+        break;
+      case Code::Over:
+        for (int32_t j = 0; j < bytes; ++j) o[j] = static_cast<uint8_t>(std::min(255, b[j] + a[j]));
+        break;
+    }
   }
 }
 
@@ -136,7 +158,7 @@ void CompositeKeyedBands(Canvas& dc, TBitmapX& work, const TBitmapX& back, int32
     for (int32_t r = 0; r < rows; ++r) {
       composeRow(work.GetRow(r), back.GetRow(static_cast<int32_t>(screenRow + r)),
                  addLayer.GetRow(static_cast<int32_t>(addRow + r)), keyLayer.GetRow(static_cast<int32_t>(keyRow + r)),
-                 width);
+                 static_cast<int32_t>(keyRow + r), width);
     }
     dc.copyRect(RectLTWH(0, static_cast<int32_t>(screenRow), width, rows), work.View(), TRect{0, 0, width, rows});
   }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -33,6 +34,12 @@ class Control;
 class TMemoryStream;
 class TNAF;
 class TStream;
+namespace blit {
+struct Spans;
+}
+namespace fx {
+class Scratch;
+}
 
 // The transparent key of all keyed drawing: pixel bytes blue 255, green 0, red 255.
 inline constexpr TColor ColorKey = 0xFF00FF;
@@ -120,12 +127,15 @@ class TBitmapX {
   // -------------------------------------------------------------------------------------------
   // Pixel access (bitmap.cpp)
 
+  // Every way to the pixels or the alpha map that can write them (the non-const accessors, the
+  // canvas, every drawing operation on this bitmap) unseals it first; the const ones read.
+
   // Row Y; for Y outside 0..H-1, row 0. Null only for an empty bitmap.
   uint8_t* GetRow(int32_t y) {
-    const bool inside = static_cast<uint32_t>(y) < static_cast<uint32_t>(h_);
-    return pixels_.data() + (inside ? static_cast<ptrdiff_t>(y) * stride_ : 0);
+    if (sealed_) Unseal();
+    return rowAt(y);
   }
-  const uint8_t* GetRow(int32_t y) const { return const_cast<TBitmapX*>(this)->GetRow(y); }
+  const uint8_t* GetRow(int32_t y) const { return rowAt(y); }
   // Row Y, or null for Y outside 0..H-1.
   uint8_t* RowAddress(int32_t y);
   uint8_t* FirstRow() { return RowAddress(0); }
@@ -137,12 +147,30 @@ class TBitmapX {
   // The pixels for code that works on any 24-bit surface (the canvas). Valid until the next
   // change of size; empty for an empty bitmap.
   PixelView View();
+  // The same for reading only: nothing may be written through it.
+  PixelView ReadView() const;
 
   bool HasAlpha() const { return !alpha_.empty(); }
   // W * H bytes when HasAlpha, else null.
-  uint8_t* AlphaMap() { return alpha_.empty() ? nullptr : alpha_.data(); }
+  uint8_t* AlphaMap() {
+    if (sealed_) Unseal();
+    return alpha_.empty() ? nullptr : alpha_.data();
+  }
   const uint8_t* AlphaMap() const { return alpha_.empty() ? nullptr : alpha_.data(); }
   void FreeAlpha();
+
+  // A sealed picture is one whose pixels and alpha map are final until the next write: a
+  // picture decoded once and drawn many times. It keeps, once they are first asked for, the
+  // runs of each row that its keyed and alpha blits skip, copy or mix as wholes (blits.cpp).
+  // The loaders seal what they load; Seal declares the picture as it stands final (no pointer
+  // taken from a non-const accessor may be written through afterwards); any write access
+  // unseals it and drops the runs. Copies of a picture share its state.
+  void Seal() { sealed_ = !Empty(); }
+  bool Sealed() const { return sealed_; }
+  // The runs of a sealed picture, built on first use; null when it is not sealed (or, for the
+  // alpha runs, has no alpha map).
+  const blit::Spans* KeySpans() const;
+  const blit::Spans* AlphaSpans() const;
 
   // -------------------------------------------------------------------------------------------
   // Rectangle filters, shapes and resampling (filters.cpp, shapes.cpp, resample.cpp)
@@ -410,8 +438,41 @@ class TBitmapX {
   void DrawArchivePicture(int32_t x, int32_t y, const TNAF* archive, const std::string& name, int32_t opacity);
 
  private:
-  // Sets the size for a new picture: all pixels black, no alpha map.
+  // Vectors whose growth leaves the new bytes as they come (the code that grows one writes
+  // them), so a picture is not cleared twice.
+  template <class T>
+  struct Uninitialised : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = Uninitialised<U>;
+    };
+    Uninitialised() = default;
+    template <class U>
+    Uninitialised(const Uninitialised<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Bytes = std::vector<uint8_t, Uninitialised<uint8_t>>;
+
+  uint8_t* rowAt(int32_t y) const {
+    const bool inside = static_cast<uint32_t>(y) < static_cast<uint32_t>(h_);
+    return const_cast<uint8_t*>(pixels_.data()) + (inside ? static_cast<ptrdiff_t>(y) * stride_ : 0);
+  }
+  void Unseal();
+  friend class fx::Scratch;
+  // A work picture of the transitions (fx::Scratch): w x h in the storage it has when that is
+  // large enough, pixels as they are, no alpha map.
+  void ReuseFor(int32_t width, int32_t height);
+  // Sets the size for a new picture in storage of its own, no alpha map: all pixels black, or
+  // (NewPictureUnset) as they come, for a decoder that writes every byte of every row.
   void NewPicture(int32_t width, int32_t height);
+  void NewPictureUnset(int32_t width, int32_t height);
   void Resize(int32_t width, int32_t height);
   void Fill(TColor color);
   // A bitmap from its header on; bitsOffset counts from the header, -1 when the pixels follow
@@ -419,8 +480,10 @@ class TBitmapX {
   bool LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset);
 
   // Rows are found from the storage on every access: there is no row table to go stale.
-  std::vector<uint8_t> pixels_;  // row 0 first, Stride bytes a row
-  std::vector<uint8_t> alpha_;   // W * H values or nothing
+  Bytes pixels_;  // row 0 first, Stride bytes a row
+  Bytes alpha_;   // W * H values or nothing
+  bool sealed_ = false;
+  mutable std::shared_ptr<const blit::Spans> keySpans_, alphaSpans_;
   // The dimensions as set; the picture exists only while both are above 0.
   int32_t width_ = 0;
   int32_t height_ = 0;

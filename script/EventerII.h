@@ -287,6 +287,8 @@ class TDoEvent {
   TOperand ForVariable{};
   int32_t ForLimit = INT32_MIN;
   int32_t LoopTimer = -1;
+  // The clock at the last turn of a loop on the loop timer: a turn takes a millisecond at least.
+  uint64_t LoopTurnAt = UINT64_MAX;
   int32_t WaitTimerSlot = -1;
   int32_t EffectTimer = -1;
   int32_t Result = 0;    // the script's result value (opcodes 2, 3, 79)

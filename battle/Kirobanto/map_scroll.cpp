@@ -69,4 +69,10 @@ void TKirobanto::ScrollToPointFocusView(TPoint cell) {
   ScrollTo(*this, cell, [&] { DrawMapFocus(-1, -1); });
 }
 
+void TKirobanto::ScrollToPointWith(TPoint cell, const std::function<void()>& redraw) {
+  ScrollTo(*this, cell, [&] {
+    if (redraw) redraw();
+  });
+}
+
 }  // namespace kiro

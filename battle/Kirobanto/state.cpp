@@ -44,7 +44,11 @@ TKirobanto::TKirobanto(int32_t battleNo) : BattleNo(battleNo) {
   CursorWork = TBitmapX::CreateSize(48, 96, 0xFFFFFF);
 }
 
-TKirobanto::~TKirobanto() { EndBattle(); }
+TKirobanto::~TKirobanto() {
+  // The skill panel's hover state must not outlive the battle it draws.
+  if (AreaRange.Battle == this) AreaRange = TAreaRangeState{};
+  EndBattle();
+}
 
 void TKirobanto::EndBattle() {
   // Only a battle that was started holds the heroes' rows; one freed before its start (a

@@ -1,7 +1,6 @@
 // One battle tick: poison, defeat, the boss barrier, the music, the turns of the unit due on
 // each line, the boss's fall, and the next tick.
 #include <algorithm>
-#include <cstdio>
 
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
@@ -182,14 +181,6 @@ void TKirobanto::BattleStep() {
   if (BossDefeated()) return;
   AdvanceTick();
   PostToWindow(UM_BATTLE_STEP, 0, 0);
-}
-
-// The player's turn is a piece of its own; until it is in, the tick hands it on here and goes
-// on as if the unit had ended its turn.
-int32_t TKirobanto::RunPlayerTurn() {
-  const int32_t unit = Tick >= 0 && Tick < kTimeLineSize ? PlayerTimeLine[static_cast<size_t>(Tick)] : kNoUnit;
-  std::fprintf(stderr, "kirobanto: TKirobanto.RunPlayerTurn(%d): not built yet\n", unit);
-  return 0;
 }
 
 }  // namespace kiro

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/CommonEx.h"
 #include "platform/Platform.h"
 
@@ -30,15 +32,27 @@ void startSlot(TTimerSlot& s, int32_t ms) {
 void waitUntil(uint64_t deadline, bool pumping) {
   while (Clock64() <= deadline) {
     // Without pumping, the wait still goes in 1-ms steps that pump (or, with no slot free
-    // for the step, a single pump).
+    // for the step, a rest of a millisecond).
     if (pumping)
-      pump();
-    else
-      Wait(1, true);
+      WaitForMessages(deadline + 1);
+    else if (!Wait(1, true))
+      WaitForMessages(Clock64() + 1);
   }
 }
 
+// A wait that has nothing to wait on still lets the window live and the clock move: a caller
+// that keeps asking must neither freeze the window nor spin.
+void restOneTick() { WaitForMessages(Clock64() + 1); }
+
 }  // namespace
+
+void WaitForMessages(uint64_t until) {
+  // The earliest slot still running: a loop that tests a slot wakes when it runs out.
+  const uint64_t now = Clock64();
+  for (const TTimerSlot& s : TimerSlots)
+    if (s.Active && s.Deadline > now) until = std::min(until, s.Deadline);
+  Application::instance().waitMessages(until);
+}
 
 uint64_t Clock64() { return Application::instance().millis(); }
 
@@ -102,13 +116,13 @@ bool WaitTimerOrClick(int32_t slot, bool withKeys) {
   if (TimerSlots[slot].Active) {
     if (withKeys) {
       GameFlags->SetOff(gf::Decide);
-      while (TimerRunning(slot) && !flag(gf::LeftDown) && !flag(gf::AnyKey)) pump();
+      while (TimerRunning(slot) && !flag(gf::LeftDown) && !flag(gf::AnyKey)) WaitForMessages();
       if (flag(gf::LeftDown) || flag(gf::Decide) || flag(gf::AnyKey)) {
         CancelTimer(slot);
         return true;
       }
     } else {
-      while (TimerRunning(slot) && !flag(gf::LeftDown)) pump();
+      while (TimerRunning(slot) && !flag(gf::LeftDown)) WaitForMessages();
       if (flag(gf::LeftDown) || flag(gf::Decide)) {
         CancelTimer(slot);
         return true;
@@ -128,10 +142,9 @@ bool WaitOrClick(int32_t ms) {
     return true;
   }
   int32_t slot = StartTimer(ms);
-  // With every slot taken there is nothing to wait on, but the window still gets one pump:
-  // a caller that keeps asking must not freeze it.
-  if (slot < 0) pump();
-  while (TimerRunning(slot) && !flag(gf::Decide) && !flag(gf::AnyKey)) pump();
+  // With every slot taken there is nothing to wait on, but the window still gets its turn.
+  if (slot < 0) restOneTick();
+  while (TimerRunning(slot) && !flag(gf::Decide) && !flag(gf::AnyKey)) WaitForMessages();
   bool result = flag(gf::Decide) || flag(gf::AnyKey);
   CancelTimer(slot);
   return result;
@@ -139,12 +152,13 @@ bool WaitOrClick(int32_t ms) {
 
 bool WaitClick(bool rightAborts) {
   GameFlags->SetOff(gf::Decide);
-  do {
-    pump();
+  pump();
+  for (;;) {
     if (rightAborts && flag(gf::RightDown)) return true;
     // The window is closing: nobody is left to click.
-  } while (!flag(gf::Decide) && !flag(gf::AnyKey) && !flag(gf::Quit));
-  return false;
+    if (flag(gf::Decide) || flag(gf::AnyKey) || flag(gf::Quit)) return false;
+    WaitForMessages();
+  }
 }
 
 int32_t WaitRelease(bool left, bool right, bool keys) {
@@ -158,7 +172,7 @@ int32_t WaitRelease(bool left, bool right, bool keys) {
         GameFlags->SetOff(gf::LeftDown);
         return elapsed();
       }
-      pump();
+      WaitForMessages(limit + 1);
     }
   }
   if (right) {
@@ -167,7 +181,7 @@ int32_t WaitRelease(bool left, bool right, bool keys) {
         GameFlags->SetOff(gf::RightDown);
         return elapsed();
       }
-      pump();
+      WaitForMessages(limit + 1);
     }
   }
   if (keys) {
@@ -176,7 +190,7 @@ int32_t WaitRelease(bool left, bool right, bool keys) {
         GameFlags->SetOff(gf::AnyKey);
         break;
       }
-      pump();
+      WaitForMessages(limit + 1);
     }
   }
   return elapsed();

@@ -25,15 +25,34 @@ void HeadlessBackend::setAudioFollowsClock(bool follow) {
 }
 
 void HeadlessBackend::moveClock(uint64_t ms) {
-  now_ += ms;
-  if (!audioFollowsClock_) return;
-  const uint64_t due = audioBaseFrames_ + (now_ - audioBaseMs_) * 44100 / 1000;
-  while (audio_.renderedFrames() < due) {
-    uint64_t n = std::min<uint64_t>(due - audio_.renderedFrames(), 4096);
-    audioScratch_.resize(static_cast<size_t>(n) * 2);
-    audio_.render(audioScratch_.data(), static_cast<uint32_t>(n));
+  busyPolls_ = 0;
+  if (!audioFollowsClock_) {
+    now_ += ms;
+    return;
   }
-  if (audio_.heldNotifications() > 0) audio_.deliverNotifications();
+  // A long jump plays in short steps, each step's notifications handled before the next, as
+  // the device's own thread would: a music refill is never skipped.
+  constexpr uint64_t kStepMs = 10;
+  while (ms > 0) {
+    const uint64_t step = std::min(ms, kStepMs);
+    now_ += step;
+    ms -= step;
+    const uint64_t due = audioBaseFrames_ + (now_ - audioBaseMs_) * 44100 / 1000;
+    while (audio_.renderedFrames() < due) {
+      uint64_t n = std::min<uint64_t>(due - audio_.renderedFrames(), 4096);
+      audioScratch_.resize(static_cast<size_t>(n) * 2);
+      audio_.render(audioScratch_.data(), static_cast<uint32_t>(n));
+    }
+    if (audio_.heldNotifications() > 0) audio_.deliverNotifications();
+  }
+}
+
+void HeadlessBackend::waitEvents(Application&, uint64_t until) {
+  uint64_t to = until;
+  if (!timed_.empty()) to = std::min(to, timed_.begin()->first);
+  // Nothing will ever come: time still goes on, a millisecond at a time.
+  if (to == Application::kForever) to = now_ + 1;
+  if (to > now_) moveClock(to - now_);
 }
 
 void HeadlessBackend::openWindow(const std::string& titleUtf8) {
@@ -210,6 +229,7 @@ void HeadlessBackend::inject(Application& app, Message m) {
 }
 
 void HeadlessBackend::poll(Application& app) {
+  if (++busyPolls_ >= kPumpsPerMs) moveClock(1);
   while (!timed_.empty() && timed_.begin()->first <= now_) {
     auto node = timed_.extract(timed_.begin());
     inject(app, std::move(node.mapped()));

@@ -17,6 +17,10 @@ class HeadlessBackend : public Backend {
  public:
   // How long a scripted click or key press is held.
   static constexpr uint64_t kPressMs = 50;
+  // The clock moves when the program rests, and also a millisecond for every this many pumps
+  // in a row without a rest, as a real machine's clock goes on while the program computes: a
+  // loop that spins on a condition (a script that jumps to itself) still sees its input come.
+  static constexpr uint32_t kPumpsPerMs = 1000;
 
   HeadlessBackend() = default;
 
@@ -25,7 +29,7 @@ class HeadlessBackend : public Backend {
   void openWindow(const std::string& titleUtf8) override;
   void setTitle(const std::string& titleUtf8) override { title_ = titleUtf8; }
   void poll(Application& app) override;
-  void idleWait() override { moveClock(1); }
+  void waitEvents(Application& app, uint64_t until) override;
   uint64_t millis() override { return now_; }
   void sleep(uint32_t ms) override { moveClock(ms); }
   void present(const PixelView& surface) override;
@@ -109,6 +113,7 @@ class HeadlessBackend : public Backend {
   uint64_t audioBaseFrames_ = 0;
   std::vector<int16_t> audioScratch_;
   void moveClock(uint64_t ms);
+  uint32_t busyPolls_ = 0;
   std::multimap<uint64_t, Message> timed_;
   std::string title_;
   bool windowOpen_ = false;

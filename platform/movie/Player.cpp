@@ -22,6 +22,8 @@ constexpr uint64_t kLeadFrames = kLeadMs * MovieDecoder::kRate / 1000;
 constexpr size_t kChunkFrames = 4096;
 // Frames decoded in one step at most, when the clock has run far ahead of the picture.
 constexpr int kMaxFramesPerStep = 16;
+// Between two frames the sound ring is topped up at least this often (it holds kLeadMs ahead).
+constexpr uint64_t kAudioStepMs = 100;
 
 }  // namespace
 
@@ -169,6 +171,28 @@ struct MoviePlayer::Impl {
     }
   }
 
+  // When the next step has work: the next frame's time, the ring's next top-up, the end.
+  uint64_t due() const {
+    if (state != State::Playing) return Application::kForever;
+    const uint64_t now = app.millis();
+    const int64_t t = static_cast<int64_t>(now - startMs);
+    uint64_t next = Application::kForever;
+    auto at = [&](int64_t movieMs) { next = std::min(next, startMs + static_cast<uint64_t>(std::max<int64_t>(movieMs, 0))); };
+    if (decoder->hasVideo()) {
+      if (aheadReady)
+        at(aheadMs);  // overdue or not, it is the next thing to show
+      else if (!videoEnded)
+        next = now;  // the last step stopped at its frame limit
+      else if (videoEndMs > t)
+        at(videoEndMs);
+    }
+    if (decoder->hasAudio()) {
+      next = std::min(next, now + kAudioStepMs);
+      if (audioEnded && audioEndMs > t) at(audioEndMs);
+    }
+    return next;
+  }
+
   void step() {
     if (state != State::Playing) return;
     const int64_t t = static_cast<int64_t>(app.millis() - startMs);
@@ -220,7 +244,7 @@ bool MoviePlayer::play() {
   // The first half second is in the ring before it starts.
   p.stepAudio(0);
   if (p.ring) p.ring->play(true);
-  p.task = p.app.addFrameTask([&p] { p.step(); });
+  p.task = p.app.addFrameTask([&p] { p.step(); }, [&p] { return p.due(); });
   return true;
 }
 

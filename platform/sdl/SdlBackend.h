@@ -4,19 +4,24 @@
 #include <memory>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
 
 namespace kiro {
 
 class SdlAudio;
+
+// The window system's connection as a file descriptor to wait on, or -1 (SystemQueue.cpp).
+int SystemQueueFd(SDL_Window* window);
 
 class SdlBackend : public Backend {
  public:
@@ -28,7 +33,8 @@ class SdlBackend : public Backend {
   void openWindow(const std::string& titleUtf8) override;
   void setTitle(const std::string& titleUtf8) override;
   void poll(Application& app) override;
-  void idleWait() override;
+  void waitEvents(Application& app, uint64_t until) override;
+  void wake() override;
   uint64_t millis() override;
   void sleep(uint32_t ms) override;
   void present(const PixelView& surface) override;
@@ -54,22 +60,51 @@ class SdlBackend : public Backend {
 
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   bool shown_ = false;
   std::map<int, SDL_Cursor*> cursors_;
   SDL_Cursor* systemCursor_ = nullptr;
   bool fullScreen_ = false;
   bool needPaint_ = false;
+  // Where the 640x480 picture lies in the window: inside the frame, or scaled in full screen.
+  struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Placement&) const = default;
+  };
+  Placement placement() const;
+  // Window coordinates of the pointer to client ones.
+  void toClient(int wx, int wy, int32_t& x, int32_t& y) const;
+  // The surface as last sent to the window: a present sends only the rows that differ from it,
+  // unless all of the window must go up again (its first showing, a new size or mode, an
+  // uncovered window).
+  std::vector<uint8_t> uploaded_;
+  bool uploadAll_ = true;
+  bool redraw_ = true;
+  SDL_Surface* windowSurface_ = nullptr;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  Placement placed_;
+  std::vector<int> columns_;  // full screen: the source column of each window column
+  std::vector<SDL_Rect> rects_;
+  void upload(const PixelView& surface, int32_t top, int32_t bottom);
   std::vector<DisplayMode> modes_;
   bool modesRead_ = false;
-  int border() const { return fullScreen_ ? 0 : kBorder; }
-  int emptyPumps_ = 0;
   // The system's event queue is read at most once a millisecond (see poll): the millisecond of
-  // the last read, and the application the events go to.
+  // the last read, or, where the processor's time-stamp counter can tell a millisecond more
+  // cheaply than the clock, its ticks a millisecond and the tick of the next read.
   uint64_t polledAt_ = UINT64_MAX;
-  Application* app_ = nullptr;
+  uint64_t ticksPerMs_ = 0;
+  uint64_t nextReadTick_ = 0;
+  // Pumps that come thick and fast look at the counter only every few times.
+  uint64_t lastLookTick_ = 0;
+  uint32_t lookEvery_ = 1, pumpsToLook_ = 1;
   bool readEvents(Application& app);
+  // The event type that wakes a rest from another thread when SDL waits for us.
+  uint32_t wakeEvent_ = 0;
+  // A rest blocks on the window system's connection and on wakeFd_ (written by wake()), to
+  // the microsecond; -1 when the window system gives no descriptor (SDL waits then).
+  int systemFd_ = -1;
+  int wakeFd_ = -1;
+  // The thread that runs the window: what it queues itself needs no waking.
+  std::thread::id mainThread_ = std::this_thread::get_id();
   std::unique_ptr<SdlAudio> audio_;
   bool audioTried_ = false;
   bool focused_ = true;

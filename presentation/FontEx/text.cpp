@@ -231,7 +231,6 @@ void TFONT24::clickWait() {
   flags.SetOff(gf::Decide);
   const int32_t x = Moved(PenX, 24), y = PenY;
   readCell(*Canvas, x, y, 24, 24, *GlyphCell);
-  Application& app = Application::instance();
   uint64_t nextFrame = Clock64();
   int32_t frame = 0;
   // The window closing ends the wait too: nobody is left to click.
@@ -243,8 +242,8 @@ void TFONT24::clickWait() {
       frame = (frame + 1) % 8;
       nextFrame = Clock64() + 200;
     }
-    app.processMessages();
-    app.sleep(10);
+    // The rest ends with the reader's input, or when the cursor's next frame is due.
+    WaitForMessages(CursorStrip ? nextFrame : Application::kForever);
   }
   writeCell(*Canvas, x, y, 24, 24, *GlyphCell);
   flags.SetOff(gf::Decide);
@@ -289,8 +288,7 @@ void TFONT24::pageWait(bool explicitBreak) {
   flags.SetOff(gf::PageWaitDone);
   // The receiver clears the page, waits for the reader and sets the flag.
   if (NotifyWnd) NotifyWnd->send(UM_TEXT_PAGE_WAIT, 0, 0);
-  Application& app = Application::instance();
-  while (!flags.Get(gf::PageWaitDone)) app.processMessages();
+  while (!flags.Get(gf::PageWaitDone)) WaitForMessages();
   flags.SetOff(gf::Decide);
 }
 

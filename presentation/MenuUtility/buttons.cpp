@@ -45,6 +45,7 @@ class PictureMenu final : public MenuLoop {
   int32_t pointerPass() override;
   void enterKeyMode(int32_t hot) override;
   void keyPass(int32_t from, int32_t to) override;
+  uint64_t nextDrawingDue() const override;
 
  private:
   bool animated() const { return style_ != Style::Plain; }
@@ -130,6 +131,13 @@ void PictureMenu::drawFrame(int32_t i) {
 
 bool PictureMenu::frameDue() const {
   return frameDue_ || static_cast<int64_t>(Clock64() - frameTime_) > int64_t{m_.AnimInterval};
+}
+
+uint64_t PictureMenu::nextDrawingDue() const {
+  if (!animated() || highlighted_ < 0) return Application::kForever;
+  if (frameDue_) return 0;
+  // The frame after more than AnimInterval ms; at most one a millisecond.
+  return frameTime_ + static_cast<uint64_t>(std::max<int64_t>(int64_t{m_.AnimInterval} + 1, 1));
 }
 
 void PictureMenu::highlight(int32_t i) {

@@ -101,11 +101,24 @@ int32_t MenuLoop::Run() {
   return end;
 }
 
+uint64_t MenuLoop::restUntil() const {
+  uint64_t until = nextDrawingDue();
+  if (s_.TimeLimit > 0) until = std::min({until, end_, nextTick_});
+  return until;
+}
+
 int32_t MenuLoop::pass() {
   Application& app = Application::instance();
   MouseShift = 0;
   if (!keys_) hot_ = -1;
-  app.processMessages();
+  // Between passes the loop rests until something happens: input, a post, the time limit's
+  // end or tick, the next frame of the drawing. The first pass looks at once, and so does the
+  // pass after the key mode's step, whose sleep was the rest.
+  if (rest_)
+    WaitForMessages(restUntil());
+  else
+    app.processMessages();
+  rest_ = true;
 
   // A move of the pointer hands the menu back to it, with no item hot until the hit test.
   if (keys_ && !(MousePos == lastPos_)) {
@@ -142,7 +155,10 @@ int32_t MenuLoop::pass() {
     const bool moved = to != hot_;
     keyPass(hot_, to);
     hot_ = to;
-    if (moved || s_.SleepEveryKeyPass) app.sleep(kKeyRepeatMs);
+    if (moved || s_.SleepEveryKeyPass) {
+      app.sleep(kKeyRepeatMs);
+      rest_ = false;
+    }
     if (flag(gf::Return)) return hot_ >= 0 ? hot_ : kCancel;
     if (s_.CanCancel && flag(gf::Escape)) return kCancel;
     // A close of the window ends the menu in key mode too.
@@ -163,7 +179,9 @@ int32_t MenuLoop::pass() {
       } else {
         app.post(UM_MENU_TIMER_TICK, static_cast<intptr_t>(elapsed), s_.TimeLimit);
       }
-      nextTick_ = now + static_cast<uint64_t>(std::max(s_.TickInterval, 0));
+      // At most one tick a millisecond: a tick with no interval on every pass would keep the
+      // queue from ever being empty, and the loop from ever resting.
+      nextTick_ = now + static_cast<uint64_t>(std::max(s_.TickInterval, 1));
     }
   }
 

@@ -84,6 +84,9 @@ class MenuLoop {
   // A key-mode pass after the arrows were read: the hot item went from `from` to `to` (the
   // same when it did not move).
   virtual void keyPass(int32_t from, int32_t to) = 0;
+  // When the loop's own drawing next has work by the clock (an icon's next frame), or
+  // Application::kForever: a pass that rests wakes then if nothing else comes first.
+  virtual uint64_t nextDrawingDue() const { return Application::kForever; }
 
   const LoopSettings& settings() const { return s_; }
   TBitmapX& target() { return target_; }
@@ -92,6 +95,8 @@ class MenuLoop {
 
  private:
   int32_t pass();
+  // Until when a pass may rest: the time limit's end and its next tick, the drawing's due time.
+  uint64_t restUntil() const;
   int32_t previousEnabled(int32_t from) const;
   int32_t nextEnabled(int32_t from) const;
   void barTo(int64_t left);
@@ -100,6 +105,8 @@ class MenuLoop {
   TBitmapX& target_;
   Control& control_;
   bool keys_ = false;  // in key mode
+  // The next pass rests first: not the first pass, nor the one after the key mode's step.
+  bool rest_ = false;
   int32_t hot_ = -1;
   TPoint lastPos_{};
   uint64_t start_ = 0, end_ = 0, nextTick_ = 0;

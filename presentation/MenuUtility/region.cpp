@@ -98,7 +98,9 @@ int32_t RegionLoop::pointerPass() {
       normal(highlighted_, false);
       highlight(hot);
       highlighted_ = hot;
-      pump();
+      // The highlight goes up at once. A pump here would dispatch the release of a press this
+      // very pass has taken, and the click on a new region would be lost before the pass ends.
+      Application::instance().presentIfDirty();
     }
     return hot;
   }

@@ -25,19 +25,24 @@ void TBitmapX::BlitAlphaInvert(int32_t x, int32_t y, const TRect& srcRect, const
 }
 
 void TBitmapX::BlitAlphaFull(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::Full>(), Reflect::None, true);
+  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::Full>(), Reflect::None, true,
+             blit::alphaSpanFns<Level::Full>());
 }
 void TBitmapX::BlitAlpha75(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P75>(), Reflect::None, true);
+  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P75>(), Reflect::None, true,
+             blit::alphaSpanFns<Level::P75>());
 }
 void TBitmapX::BlitAlpha50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P50>(), Reflect::None, true);
+  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P50>(), Reflect::None, true,
+             blit::alphaSpanFns<Level::P50>());
 }
 void TBitmapX::BlitAlpha25(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P25>(), Reflect::None, true);
+  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::P25>(), Reflect::None, true,
+             blit::alphaSpanFns<Level::P25>());
 }
 void TBitmapX::BlitAlphaInvertFull(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::InvertFull>(), Reflect::None, true);
+  blit::Blit(*this, x, y, srcRect, src, blit::alphaRowFn<Level::InvertFull>(), Reflect::None, true,
+             blit::alphaSpanFns<Level::InvertFull>());
 }
 void TBitmapX::BlitAlphaZoom2(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
   blit::BlitZoom2(*this, x, y, srcRect, src, blit::alphaRowFn<Level::Zoom2>(), true);

@@ -37,6 +37,7 @@ void TBitmapX::SetHeight(int32_t value) {
 }
 
 void TBitmapX::Resize(int32_t width, int32_t height) {
+  Unseal();
   const bool hadPicture = w_ > 0;
   width_ = width;
   height_ = height;
@@ -44,11 +45,14 @@ void TBitmapX::Resize(int32_t width, int32_t height) {
   const int32_t nh = nw > 0 ? height : 0;
   const int32_t nstride = nw > 0 ? (3 * nw + 3) & ~3 : 0;
   if (nw != w_ || nh != h_) {
-    std::vector<uint8_t> next(static_cast<size_t>(nstride) * nh);
+    Bytes next(static_cast<size_t>(nstride) * nh);
     const int32_t cw = std::min(nw, w_), ch = std::min(nh, h_);
-    for (int32_t y = 0; y < ch; ++y)
-      std::memcpy(next.data() + static_cast<size_t>(y) * nstride, pixels_.data() + static_cast<size_t>(y) * stride_,
-                  static_cast<size_t>(cw) * 3);
+    for (int32_t y = 0; y < nh; ++y) {
+      uint8_t* row = next.data() + static_cast<size_t>(y) * nstride;
+      const size_t kept = y < ch ? static_cast<size_t>(cw) * 3 : 0;
+      if (kept) std::memcpy(row, pixels_.data() + static_cast<size_t>(y) * stride_, kept);
+      std::memset(row + kept, 0, static_cast<size_t>(nstride) - kept);
+    }
     pixels_.swap(next);
   }
   w_ = nw;
@@ -60,9 +64,46 @@ void TBitmapX::Resize(int32_t width, int32_t height) {
     bounds_ = TRect{0, 0, 1, 1};
 }
 
+void TBitmapX::NewPictureUnset(int32_t width, int32_t height) {
+  // Storage of its own: a row pointer taken before the load cannot reach the new picture.
+  FreeAlpha();
+  Bytes().swap(pixels_);
+  const bool hadPicture = w_ > 0;
+  w_ = h_ = stride_ = 0;
+  if (width <= 0 || height <= 0) {
+    if (hadPicture) bounds_ = TRect{0, 0, 1, 1};
+    SetSize(width, height);
+    return;
+  }
+  width_ = w_ = width;
+  height_ = h_ = height;
+  stride_ = (3 * width + 3) & ~3;
+  pixels_.resize(static_cast<size_t>(stride_) * height);
+  bounds_ = TRect{0, 0, width, height};
+}
+
+void TBitmapX::ReuseFor(int32_t width, int32_t height) {
+  FreeAlpha();
+  if (width <= 0 || height <= 0) {
+    SetSize(0, 0);
+    return;
+  }
+  width_ = w_ = width;
+  height_ = h_ = height;
+  stride_ = (3 * width + 3) & ~3;
+  pixels_.resize(static_cast<size_t>(stride_) * height);
+  bounds_ = TRect{0, 0, width, height};
+}
+
 void TBitmapX::NewPicture(int32_t width, int32_t height) {
-  SetSize(width, height);
-  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  NewPictureUnset(width, height);
+  if (!pixels_.empty()) std::memset(pixels_.data(), 0, pixels_.size());
+}
+
+void TBitmapX::Unseal() {
+  sealed_ = false;
+  keySpans_.reset();
+  alphaSpans_.reset();
 }
 
 void TBitmapX::Assign(const TBitmapX& source) {
@@ -70,6 +111,7 @@ void TBitmapX::Assign(const TBitmapX& source) {
 }
 
 void TBitmapX::FreeAlpha() {
+  Unseal();
   alpha_.clear();
   alpha_.shrink_to_fit();
 }
@@ -85,6 +127,7 @@ void TBitmapX::Fill(TColor color) {
 
 uint8_t* TBitmapX::RowAddress(int32_t y) {
   if (y < 0 || y >= h_) return nullptr;
+  Unseal();
   return pixels_.data() + static_cast<ptrdiff_t>(y) * stride_;
 }
 
@@ -96,7 +139,13 @@ TColor TBitmapX::GetPixelColor(int32_t x, int32_t y) const {
 
 PixelView TBitmapX::View() {
   if (Empty()) return PixelView{};
+  Unseal();
   return PixelView{pixels_.data(), w_, h_, stride_};
+}
+
+PixelView TBitmapX::ReadView() const {
+  if (Empty()) return PixelView{};
+  return PixelView{rowAt(0), w_, h_, stride_};
 }
 
 }  // namespace kiro

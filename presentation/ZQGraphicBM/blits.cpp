@@ -8,6 +8,7 @@
 
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/rows.h"
+#include "presentation/ZQGraphicBM/spans.h"
 
 namespace kiro {
 namespace blit {
@@ -80,8 +81,28 @@ const TBitmapX& readable(const TBitmapX& dst, const TBitmapX& src, TBitmapX& cop
 
 }  // namespace
 
+namespace {
+
+// The runs of source row sy that meet source columns [from, from + n), each put at its place
+// in the destination row d (which shows source column `from` first).
+void runsOfRow(const Spans& sp, int32_t sy, int32_t from, int32_t n, uint8_t* d, const uint8_t* s, const uint8_t* a,
+               const SpanFns& fns) {
+  const Run* first = sp.runs.data() + sp.first[static_cast<size_t>(sy)];
+  const Run* last = sp.runs.data() + sp.first[static_cast<size_t>(sy) + 1];
+  const int32_t to = from + n;
+  // The first run that ends past `from`.
+  const Run* run = std::partition_point(first, last, [from](const Run& r) { return r.end <= from; });
+  for (; run != last && run->x < to; ++run) {
+    const int32_t x0 = std::max(run->x, from), x1 = std::min(run->end, to);
+    (run->solid ? fns.solid : fns.mixed)(d + 3 * static_cast<ptrdiff_t>(x0 - from), s + 3 * static_cast<ptrdiff_t>(x0),
+                                          a ? a + x0 : nullptr, x1 - x0);
+  }
+}
+
+}  // namespace
+
 void Blit(TBitmapX& dst, int32_t x, int32_t y, const TRect& r, const TBitmapX& original, RowFn fn, Reflect how,
-          bool withAlpha) {
+          bool withAlpha, const SpanFns& fns) {
   const bool mirror = how == Reflect::Mirror || how == Reflect::Rotate;
   const bool flip = how == Reflect::Flip || how == Reflect::Rotate;
   if (withAlpha && !original.HasAlpha()) return;
@@ -92,6 +113,10 @@ void Blit(TBitmapX& dst, int32_t x, int32_t y, const TRect& r, const TBitmapX& o
   TBitmapX copy;
   const TBitmapX& src = readable(dst, original, copy);
   const uint8_t* alpha = withAlpha ? src.AlphaMap() : nullptr;
+  const Spans* spans = mirror ? nullptr
+                       : fns.kind == SpanFns::Kind::Key ? src.KeySpans()
+                       : fns.kind == SpanFns::Kind::Alpha ? src.AlphaSpans()
+                                                          : nullptr;
   alignas(64) uint8_t pixels[3 * kChunk];
   alignas(64) uint8_t alphas[kChunk];
   for (int32_t j = 0; j < ay.len; ++j) {
@@ -99,6 +124,10 @@ void Blit(TBitmapX& dst, int32_t x, int32_t y, const TRect& r, const TBitmapX& o
     uint8_t* d = dst.GetRow(ay.dst + j) + 3 * static_cast<ptrdiff_t>(ax.dst);
     const uint8_t* s = src.GetRow(sy);
     const uint8_t* a = alpha ? alpha + static_cast<ptrdiff_t>(sy) * src.W() : nullptr;
+    if (spans) {
+      runsOfRow(*spans, sy, ax.src, ax.len, d, s, a, fns);
+      continue;
+    }
     if (!mirror) {
       fn(d, s + 3 * static_cast<ptrdiff_t>(ax.src), a ? a + ax.src : nullptr, ax.len);
       continue;
@@ -197,41 +226,52 @@ void TBitmapX::BlitBlend25(int32_t x, int32_t y, const TRect& srcRect, const TBi
 }
 
 void TBitmapX::BlitKeyed(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::CopyRule>());
 }
 void TBitmapX::BlitKeyedHalf(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::HalfRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::HalfRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::HalfRule>());
 }
 void TBitmapX::BlitKeyedDim(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::DimRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::DimRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::DimRule>());
 }
 void TBitmapX::BlitKeyedBlend50(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend50Rule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend50Rule>(), Reflect::None, false,
+             blit::keySpanFns<blit::Blend50Rule>());
 }
 void TBitmapX::BlitKeyedBlend75(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend75Rule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend75Rule>(), Reflect::None, false,
+             blit::keySpanFns<blit::Blend75Rule>());
 }
 void TBitmapX::BlitKeyedBlend25(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend25Rule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::Blend25Rule>(), Reflect::None, false,
+             blit::keySpanFns<blit::Blend25Rule>());
 }
 void TBitmapX::BlitKeyedAdd(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::AddRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::AddRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::AddRule>());
 }
 void TBitmapX::BlitKeyedXor(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::XorRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::XorRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::XorRule>());
 }
 void TBitmapX::BlitKeyedMultiply(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::MultiplyRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::MultiplyRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::MultiplyRule>());
 }
 void TBitmapX::BlitKeyedInvert(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::InvertRule>(), Reflect::None, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::InvertRule>(), Reflect::None, false,
+             blit::keySpanFns<blit::InvertRule>());
 }
 
 void TBitmapX::BlitKeyedMirror(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
   blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::Mirror, false);
 }
 void TBitmapX::BlitKeyedFlip(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
-  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::Flip, false);
+  blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::Flip, false,
+             blit::keySpanFns<blit::CopyRule>());
 }
 void TBitmapX::BlitKeyedRotate180(int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src) {
   blit::Blit(*this, x, y, srcRect, src, blit::keyedRowFn<blit::CopyRule>(), Reflect::Rotate, false);

@@ -216,6 +216,7 @@ bool TBitmapX::LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset) {
       uint8_t* o = target(r);
       for (int32_t x = 0; x < w; ++x) std::memcpy(o + 3 * x, dib.palette[s[x]], 3);
     }
+    Seal();
     return true;
   }
 
@@ -268,6 +269,7 @@ bool TBitmapX::LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset) {
       }
     }
   }
+  Seal();
   return true;
 }
 

@@ -52,7 +52,7 @@ bool TBitmapX::DrawBitmapRectToForm(int32_t x, int32_t y, const TRect& srcRect, 
   if (w > 0 && h > 0 && x + w <= INT32_MAX && y + h <= INT32_MAX) {
     // The copy only reads the source's pixels.
     form.copyRect(RectLTWH(x, y, static_cast<int32_t>(w), static_cast<int32_t>(h)),
-                  const_cast<TBitmapX&>(src).View(), srcRect);
+                  src.ReadView(), srcRect);
   }
   return ConsumeEffectAbortAllowed();
 }

@@ -8,7 +8,7 @@
 namespace kiro::fxd {
 
 // A source picture's pixels for reading.
-inline PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
+inline PixelView view(const TBitmapX& b) { return b.ReadView(); }
 
 // work := the pixels of `self` under work's area placed at (x, y), left as they are where the
 // area leaves `self`. In 64 bits, so no corner a script passes overflows.

@@ -1,5 +1,10 @@
 // The reveals that change the tone of the whole area at once: fade in from black, cross-fade
 // (whole and partial) and ordered dither.
+//
+// Each frame is computed straight into the surface's part under the picture, which is what
+// drawing a frame computed aside would leave there; the picture's part off the surface is
+// never computed. Showing a frame is then the repaint (and the end of the permission to cut
+// short) that drawing it would have brought.
 #include <algorithm>
 
 #include "presentation/T256Table.h"
@@ -7,6 +12,7 @@
 #include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
 
@@ -14,19 +20,33 @@ namespace {
 
 bool instant() { return GameFlags->Get(gf::EffectsInstant); }
 
-// The surface's pixels under a w x h area at (x, y); black where the area leaves the surface.
-std::unique_ptr<TBitmapX> grabUnder(const TBitmapX& self, int32_t x, int32_t y, int32_t w, int32_t h) {
-  auto out = TBitmapX::CreateSize(w, h, 0xFFFFFF);
-  fxd::GrabUnder(self, x, y, *out);
-  return out;
-}
-
 // A frame goes out as a plain draw with repaint, so the run itself does not repaint.
 TFramePolicy fadePolicy() {
   TFramePolicy p;
   p.Repaint = false;
   p.ClosingWait = true;
   return p;
+}
+
+// The picture src placed at (x, y) on self: the two views of the part on the surface.
+struct Target {
+  Target(TBitmapX& self, int32_t x, int32_t y, const TBitmapX& src)
+      : place(fx::Place(x, y, src.W(), src.H(), self.W(), self.H())) {
+    if (!place.visible || src.Empty()) return;
+    const TRect& d = place.dst;
+    surface = fx::SubView(self.View(), d);
+    picture = fx::SubView(src.ReadView(),
+                          TRect{place.sx, place.sy, place.sx + d.width(), place.sy + d.height()});
+  }
+  bool empty() const { return surface.empty(); }
+  fx::Placed place;
+  PixelView surface, picture;
+};
+
+// What DrawBitmap of a frame of src's size does besides its pixels.
+void shown(const TBitmapX& src, Control* control) {
+  if (!src.Empty() && control) control->Repaint();
+  ConsumeEffectAbortAllowed();
 }
 
 }  // namespace
@@ -40,13 +60,29 @@ void TBitmapX::RevealFadeFromBlack(int32_t x, int32_t y, const TBitmapX& src, in
   if (instant()) param = 0;
   TEffectRun run(fadePolicy(), wait, control);
   const int32_t s = std::clamp(param, 0, 30);
-  auto work = CreateSize(src.W(), src.H(), 0xFFFFFF);
-  auto draw = [&](int64_t i) { fx::FadeBytes(work->View(), fxd::view(src), FadeStepTable[s][i]); };
-  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
+  const Target t(*this, x, y, src);
+  auto draw = [&](int64_t i) { fx::FadeBytes(t.surface, t.picture, FadeStepTable[s][i]); };
+  auto show = [&] { shown(src, control); };
   auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(s + 1, draw, show, end);
   run.Finish(end);
 }
+
+namespace {
+
+// The surface's part under the picture as it is before the first frame.
+struct Before {
+  explicit Before(const Target& t) : old(t.surface.width, t.empty() ? 0 : t.surface.height) {
+    if (t.empty()) return;
+    const PixelView v = old->View();
+    for (int32_t r = 0; r < v.height; ++r)
+      std::copy(t.surface.row(r), t.surface.row(r) + 3 * static_cast<ptrdiff_t>(v.width), v.row(r));
+  }
+  PixelView view() const { return old->ReadView(); }
+  fx::Scratch old;
+};
+
+}  // namespace
 
 void TBitmapX::RevealCrossFade(int32_t x, int32_t y, const TBitmapX& src, int32_t param, int32_t wait,
                                Control* control) {
@@ -57,12 +93,10 @@ void TBitmapX::RevealCrossFade(int32_t x, int32_t y, const TBitmapX& src, int32_
   if (instant()) param = 0;
   TEffectRun run(fadePolicy(), wait, control);
   const int32_t s = std::clamp(param, 0, 30);
-  auto work = CreateSize(src.W(), src.H(), 0);
-  auto old = grabUnder(*this, x, y, src.W(), src.H());
-  auto draw = [&](int64_t i) {
-    fx::CrossFadeBytes(work->View(), old->View(), fxd::view(src), FadeStepTable[s][i]);
-  };
-  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
+  const Target t(*this, x, y, src);
+  const Before before(t);
+  auto draw = [&](int64_t i) { fx::CrossFadeBytes(t.surface, before.view(), t.picture, FadeStepTable[s][i]); };
+  auto show = [&] { shown(src, control); };
   auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(s + 1, draw, show, end);
   run.Finish(end);
@@ -89,12 +123,10 @@ void TBitmapX::RevealCrossFadePartial(int32_t x, int32_t y, const TBitmapX& src,
   int32_t n = 0;
   for (int32_t i = first; i <= f; ++i)
     if (!(skipOddLevels && (i & 1) && i != f)) levels[n++] = i;
-  auto work = CreateSize(src.W(), src.H(), 0xFFFFFF);
-  auto old = grabUnder(*this, x, y, src.W(), src.H());
-  auto draw = [&](int64_t i) {
-    fx::CrossFadeBytes(work->View(), old->View(), fxd::view(src), levels[i]);
-  };
-  auto show = [&] { DrawBitmap(x, y, *work, 0, control); };
+  const Target t(*this, x, y, src);
+  const Before before(t);
+  auto draw = [&](int64_t i) { fx::CrossFadeBytes(t.surface, before.view(), t.picture, levels[i]); };
+  auto show = [&] { shown(src, control); };
   run.FramesShown(n, draw, show, [] {});
 }
 
@@ -108,15 +140,13 @@ void TBitmapX::RevealDither(int32_t x, int32_t y, const TBitmapX& src, int32_t p
   p.Repaint = false;
   TEffectRun run(p, wait, control);
   const TDitherSchedule& sched = DitherScheduleFor(param);
-  // Of an empty source there is no work picture, and the steps draw nothing.
-  std::unique_ptr<TBitmapX> work;
-  if (!src.Empty()) work = grabUnder(*this, x, y, src.W(), src.H());
+  // Rows count from the picture's top row, and each row's mask column from (width mod 4) at its
+  // left edge: the part on the surface keeps the counts it has in the whole.
+  const Target t(*this, x, y, src);
   auto draw = [&](int64_t s) {
-    if (work) fx::DitherCopy(work->View(), fxd::view(src), sched.Masks[s], 0);
+    fx::DitherCopyAt(t.surface, t.picture, sched.Masks[s], t.place.sy, src.W() % 4 + t.place.sx);
   };
-  auto show = [&] {
-    if (work) DrawBitmap(x, y, *work, 0, control);
-  };
+  auto show = [&] { shown(src, control); };
   auto end = [&] { DrawBitmap(x, y, src, 0, control); };
   run.FramesShown(sched.Steps, draw, show, end);
 }

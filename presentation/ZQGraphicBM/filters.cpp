@@ -180,6 +180,7 @@ bool Blur(TBitmapX& b, TRect r, bool five, Control* control) {
 
 void TBitmapX::Clear(TColor color, Control* control) {
   if (color == 0 || color == 0xFFFFFF) {
+    Unseal();
     std::fill(pixels_.begin(), pixels_.end(), static_cast<uint8_t>(color == 0 ? 0 : 255));
     if (control) control->Repaint();
     return;

@@ -34,7 +34,7 @@ std::unique_ptr<TBitmapX> TBitmapX::Resized(int32_t width, int32_t height, bool 
   const StretchMode before = c.stretchMode;
   c.stretchMode = smooth ? StretchMode::Smooth : StretchMode::Nearest;
   // Only read: the canvas wants a view, which the picture hands out from its mutable side.
-  c.copyRect(TRect{0, 0, width, height}, const_cast<TBitmapX*>(this)->View(), TRect{0, 0, W(), H()});
+  c.copyRect(TRect{0, 0, width, height}, ReadView(), TRect{0, 0, W(), H()});
   c.stretchMode = before;
   return out;
 }

@@ -9,6 +9,7 @@
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
 
@@ -152,8 +153,10 @@ void slide(TBitmapX& self, Slide kind, int32_t x, int32_t y, const TBitmapX& src
   const int64_t len = cols ? src.W() : src.H();
   const int64_t p = param, steps = len / p;
   // The background under the area, black where the area leaves the surface.
-  auto back = TBitmapX::CreateSize(src.W(), src.H(), 0xFFFFFF);
+  const bool inside = x >= 0 && y >= 0 && int64_t{x} + src.W() <= self.W() && int64_t{y} + src.H() <= self.H();
+  const fx::Scratch back(src.W(), src.H(), inside ? fx::Scratch::Fill::Unset : fx::Scratch::Fill::Black);
   fxd::GrabUnder(self, x, y, *back);
+  back->Seal();
   // Slice [a, b) of the picture's columns (rows) keyed at offset `at` of the area, over the
   // background's slice [at, at + b - a).
   auto put = [&](int64_t at, int64_t a, int64_t b) {

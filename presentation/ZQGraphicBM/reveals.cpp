@@ -1,10 +1,12 @@
 // The reveal entry points of TBitmapX and the style table they pick routines from.
 #include <memory>
+#include <optional>
 
 #include "core/ArciveFileEx.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/effects_common.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
 
@@ -202,17 +204,29 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
   if (keyed && slide(style)) return self.RevealRect(x, y, srcRect, src, style, param, wait, control);
 
   const int64_t w = int64_t{srcRect.Right} - srcRect.Left, h = int64_t{srcRect.Bottom} - srcRect.Top;
-  auto workingCopy = [&]() -> std::unique_ptr<TBitmapX> {
+  // The working copy: a work picture kept from call to call, black where neither the surface
+  // (keyed) nor the source reach, sealed for the style routine, which only reads it. When the
+  // copy would be the whole of a source other than the surface, the source itself serves.
+  std::optional<fx::Scratch> lease;
+  auto workingCopy = [&]() -> const TBitmapX* {
     if (w > kMaxWorkSide || h > kMaxWorkSide) return nullptr;
-    auto work = TBitmapX::CreateSize(static_cast<int32_t>(std::max<int64_t>(w, 0)),
-                                     static_cast<int32_t>(std::max<int64_t>(h, 0)), 0xFFFFFF);
+    const bool whole = srcRect.Left == 0 && srcRect.Top == 0 && w == src.W() && h == src.H();
+    if (!keyed && whole && &src != &self) return &src;
+    // Every pixel of the copy written: by the surface's under the area (keyed), else by the
+    // source's.
+    const bool covered = keyed ? x >= 0 && y >= 0 && x + w <= self.W() && y + h <= self.H()
+                               : srcRect.Left >= 0 && srcRect.Top >= 0 && srcRect.Right <= src.W() &&
+                                     srcRect.Bottom <= src.H();
+    lease.emplace(w, h, covered ? fx::Scratch::Fill::Unset : fx::Scratch::Fill::Black);
+    TBitmapX& work = **lease;
     if (keyed) {
-      fxd::GrabUnder(self, x, y, *work);
-      work->BlitKeyed(0, 0, srcRect, src);
+      fxd::GrabUnder(self, x, y, work);
+      work.BlitKeyed(0, 0, srcRect, src);
     } else {
-      work->BlitCopy(0, 0, srcRect, src);
+      work.BlitCopy(0, 0, srcRect, src);
     }
-    return work;
+    work.Seal();
+    return &work;
   };
   // The plain draw of this entry point: keyed for the keyed ones and the slides.
   auto plain = [&] {
@@ -224,7 +238,7 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
 
   if (style == 23 || style == 24) {
     TEffectScope scope;
-    const std::unique_ptr<TBitmapX> work = workingCopy();
+    const TBitmapX* work = workingCopy();
     if (!work) return;
     if (style == 23)
       self.RevealCrossFadePartial(x, y, *work, param, wait, true, control);
@@ -257,7 +271,7 @@ void reveal(TBitmapX& self, int32_t x, int32_t y, TRect srcRect, const TBitmapX&
     }
     return;
   }
-  const std::unique_ptr<TBitmapX> work = workingCopy();
+  const TBitmapX* work = workingCopy();
   if (!work) return;
   routine(self, x, y, *work, param, wait, control);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Types.h"
 
@@ -23,7 +24,7 @@ using RowFn = void (*)(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t n
 // the baseline builds.
 extern bool gAvx2;
 
-// Pixels a keyed kernel works on at a time (its key mask lives on the stack).
+// Pixels the mirrored and doubled rows are gathered in at a time (on the stack).
 inline constexpr int32_t kChunk = 1024;
 
 // Per-channel rules, s the source byte and d the destination byte.
@@ -58,7 +59,7 @@ struct InvertRule {
   static uint8_t apply(uint8_t s, uint8_t) { return static_cast<uint8_t>(255 - s); }
 };
 
-// 0xFF on the first byte of every pixel of a chunk.
+// 0xFF on the first byte of every pixel of a chunk (the band compositing's key test uses it).
 struct PixelStarts {
   alignas(64) std::array<uint8_t, 3 * kChunk> bytes{};
   constexpr PixelStarts() {
@@ -73,46 +74,42 @@ template <class Rule>
   for (ptrdiff_t j = 0; j < bytes; ++j) d[j] = Rule::apply(s[j], d[j]);
 }
 
-// One chunk of a keyed row. The key test needs the three bytes of a pixel together, which
-// byte-wise vector code cannot see; so a first pass marks the first byte of every key pixel
-// (from three overlapping reads), and the second spreads each mark over its pixel's bytes
-// while it applies the rule.
+inline constexpr int32_t kKeyBlock = 32;
+
+// A keyed block in one pass: the key test of each pixel spread over its three bytes, then the
+// rule where the pixel is not the key. With the block's length known to the compiler both loops
+// become vector code, the key test through its interleaved loads.
 template <class Rule>
-[[gnu::always_inline]] inline void keyedChunk(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
-  alignas(64) uint8_t mask[3 * kChunk + 2];
-  mask[0] = mask[1] = 0;
-  uint8_t* __restrict k = mask + 2;
-  const uint8_t* __restrict starts = kPixelStarts.bytes.data();
-  const int32_t bytes = 3 * n;
-  for (int32_t j = 0; j < bytes - 2; ++j) {
-    const bool key = (s[j] == 0xFF) & (s[j + 1] == 0) & (s[j + 2] == 0xFF);
-    k[j] = starts[j] & static_cast<uint8_t>(-static_cast<int>(key));
+[[gnu::always_inline]] inline void keyedBlock(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  alignas(32) uint8_t keep[3 * kKeyBlock];
+  for (int32_t i = 0; i < n; ++i) {
+    const bool key = (s[3 * i] == 0xFF) & (s[3 * i + 1] == 0) & (s[3 * i + 2] == 0xFF);
+    const uint8_t k = static_cast<uint8_t>(-static_cast<int>(key));
+    keep[3 * i] = keep[3 * i + 1] = keep[3 * i + 2] = k;
   }
-  k[bytes - 2] = k[bytes - 1] = 0;
-  for (int32_t j = 0; j < bytes; ++j) {
-    const uint8_t m = k[j] | k[j - 1] | k[j - 2];
-    d[j] = static_cast<uint8_t>((d[j] & m) | (Rule::apply(s[j], d[j]) & ~m));
-  }
+  for (int32_t j = 0; j < 3 * n; ++j)
+    d[j] = static_cast<uint8_t>((d[j] & keep[j]) | (Rule::apply(s[j], d[j]) & ~keep[j]));
 }
 
 template <class Rule>
-[[gnu::always_inline]] inline void keyedRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
-  while (n > 0) {
-    const int32_t c = std::min(n, kChunk);
-    keyedChunk<Rule>(d, s, c);
-    d += 3 * c;
-    s += 3 * c;
-    n -= c;
+[[gnu::always_inline]] inline void keyedBlocks(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  int32_t i = 0;
+  for (; i + kKeyBlock <= n; i += kKeyBlock) keyedBlock<Rule>(d + 3 * i, s + 3 * i, kKeyBlock);
+  if (i + kKeyBlock / 2 <= n) {
+    keyedBlock<Rule>(d + 3 * i, s + 3 * i, kKeyBlock / 2);
+    i += kKeyBlock / 2;
   }
+  if (i < n) keyedBlock<Rule>(d + 3 * i, s + 3 * i, n - i);
+}
+
+template <class Rule>
+void keyedBlocksBase(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
+  keyedBlocks<Rule>(d, s, n);
 }
 
 template <class Rule>
 void plainRowBase(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
   plainRow<Rule>(d, s, n);
-}
-template <class Rule>
-void keyedRowBase(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
-  keyedRow<Rule>(d, s, n);
 }
 
 #if defined(__x86_64__)
@@ -121,16 +118,16 @@ template <class Rule>
   plainRow<Rule>(d, s, n);
 }
 template <class Rule>
-[[gnu::target("avx2")]] void keyedRowAvx2(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
-  keyedRow<Rule>(d, s, n);
+[[gnu::target("avx2")]] void keyedBlocksAvx2(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
+  keyedBlocks<Rule>(d, s, n);
+}
+template <class Rule>
+RowFn keyedRowFn() {
+  return gAvx2 ? &keyedBlocksAvx2<Rule> : &keyedBlocksBase<Rule>;
 }
 template <class Rule>
 RowFn plainRowFn() {
   return gAvx2 ? &plainRowAvx2<Rule> : &plainRowBase<Rule>;
-}
-template <class Rule>
-RowFn keyedRowFn() {
-  return gAvx2 ? &keyedRowAvx2<Rule> : &keyedRowBase<Rule>;
 }
 #else
 template <class Rule>
@@ -139,7 +136,7 @@ RowFn plainRowFn() {
 }
 template <class Rule>
 RowFn keyedRowFn() {
-  return &keyedRowBase<Rule>;
+  return &keyedBlocksBase<Rule>;
 }
 #endif
 
@@ -251,12 +248,72 @@ RowFn alphaRowFn() {
 }
 #endif
 
+// The kernels of the runs of a sealed source (spans.h): solid runs of a keyed blit take the
+// plain rule (a copy for BlitKeyed), solid runs of BlitAlphaFull are copies, and what is mixed
+// goes through the per-pixel kernels without their searches for skippable blocks.
+inline void copyRun(uint8_t* d, const uint8_t* s, const uint8_t*, int32_t n) {
+  std::memcpy(d, s, 3 * static_cast<size_t>(n));
+}
+
+template <Level L>
+[[gnu::always_inline]] inline void alphaMixed(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                              const uint8_t* __restrict a, int32_t n) {
+  int32_t i = 0;
+  // Whole blocks with their length known to the compiler (runs come in sixteens), then the rest.
+  for (; i + kAlphaBlock <= n; i += kAlphaBlock) alphaBlock<L>(d + 3 * i, s + 3 * i, a + i, kAlphaBlock);
+  if (i + kAlphaBlock / 2 <= n) {
+    alphaBlock<L>(d + 3 * i, s + 3 * i, a + i, kAlphaBlock / 2);
+    i += kAlphaBlock / 2;
+  }
+  if (i < n) alphaBlock<L>(d + 3 * i, s + 3 * i, a + i, n - i);
+}
+
+template <Level L>
+void alphaMixedBase(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t n) {
+  alphaMixed<L>(d, s, a, n);
+}
+#if defined(__x86_64__)
+template <Level L>
+[[gnu::target("avx2")]] void alphaMixedAvx2(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t n) {
+  alphaMixed<L>(d, s, a, n);
+}
+template <Level L>
+RowFn alphaMixedFn() {
+  return gAvx2 ? &alphaMixedAvx2<L> : &alphaMixedBase<L>;
+}
+#else
+template <Level L>
+RowFn alphaMixedFn() {
+  return &alphaMixedBase<L>;
+}
+#endif
+
+// How a blit may use the runs of its source, when the source is sealed.
+struct SpanFns {
+  enum class Kind : uint8_t { None, Key, Alpha };
+  Kind kind = Kind::None;
+  RowFn solid = nullptr;  // a run without key pixels, or of alpha 255
+  RowFn mixed = nullptr;  // a run that needs the per-pixel test
+};
+
+template <class Rule>
+SpanFns keySpanFns() {
+  return SpanFns{SpanFns::Kind::Key, std::is_same_v<Rule, CopyRule> ? &copyRun : plainRowFn<Rule>(),
+                 keyedRowFn<Rule>()};
+}
+
+template <Level L>
+SpanFns alphaSpanFns() {
+  return SpanFns{SpanFns::Kind::Alpha, L == Level::Full ? &copyRun : alphaMixedFn<L>(), alphaMixedFn<L>()};
+}
+
 // The row drivers (blits.cpp). Each works out, in destination space, which pixels of dst
 // show which pixels of src, and hands those rows to the kernel; the alpha values go with the
 // pixels when withAlpha (src then has an alpha map). src may be dst.
 enum class Reflect : uint8_t { None, Mirror, Flip, Rotate };
+// With spans given, the rows of a sealed source go run by run (not for mirrored rows).
 void Blit(TBitmapX& dst, int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src, RowFn fn,
-          Reflect how, bool withAlpha);
+          Reflect how, bool withAlpha, const SpanFns& spans = SpanFns{});
 void BlitZoom2(TBitmapX& dst, int32_t x, int32_t y, const TRect& srcRect, const TBitmapX& src, RowFn fn,
                bool withAlpha);
 

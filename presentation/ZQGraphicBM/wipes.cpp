@@ -9,7 +9,9 @@
 #include "presentation/T256Table.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicBM/effects_common.h"
+#include "presentation/ZQGraphicBM/filters_common.h"
 #include "presentation/ZQGraphicEx.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 #include "presentation/ZQGraphicEx/geometry.h"
 #include "presentation/ZQGraphicEx/kernels.h"
 
@@ -67,6 +69,7 @@ void TBitmapX::WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, C
   TEffectRun run(wipePolicy(), wait, control);
   const Area a(rect);
   const int64_t p = param, n = a.w() / p;
+  std::vector<uint8_t> columns;
   auto draw = [&](int64_t f) {
     if (a.empty()) return;
     // Lines k = 0..n at L + f + k * P, one pixel wide, the last reaching past R as far as the
@@ -74,10 +77,29 @@ void TBitmapX::WipeComb(TRect rect, int32_t param, int32_t wait, TColor color, C
     const int64_t x0 = a.l + f;
     const int64_t kLo = std::max<int64_t>(0, x0 >= 0 ? 0 : floorDiv(-x0 + p - 1, p));
     const int64_t kHi = std::min<int64_t>(n, floorDiv(int64_t{W()} - 1 - x0, p));
-    for (int64_t k = kLo; k <= kHi; ++k) {
-      const int32_t x = static_cast<int32_t>(x0 + k * p);
-      DrawLine(TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, nullptr);
+    if (kLo > kHi) return;
+    Canvas& canvas = GetCanvas();
+    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, H());
+    if (!fx::ClipLeaves(canvas, rect32(lo, top, hi, bottom))) {
+      for (int64_t k = kLo; k <= kHi; ++k) {
+        const int32_t x = static_cast<int32_t>(x0 + k * p);
+        DrawLine(TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, nullptr);
+      }
+      return;
     }
+    // The same lines where no clip region is in the way, row after row through a mask of their
+    // columns (line by line, each row's cache lines would come back once a line), and the pen
+    // left as the last line leaves it.
+    columns.assign(static_cast<size_t>(hi - lo), 0);
+    for (int64_t k = kLo; k <= kHi; ++k) columns[static_cast<size_t>(x0 + k * p - lo)] = 1;
+    if (top < bottom) {
+      const PixelView rows = fx::SubView(View(), rect32(0, top, W(), bottom));
+      fx::FillColumns(rows, static_cast<int32_t>(lo), columns.data(), static_cast<int32_t>(hi - lo), color);
+    }
+    canvas.pen = Pen{color, 1, PenStyle::Solid};
+    canvas.moveTo(static_cast<int32_t>(x0 + kHi * p), rect.Bottom);
+    filters::Consume();
   };
   run.Frames(p, draw, [&] { FillRect(rect, color, control); });
 }
@@ -98,14 +120,18 @@ void fadeWipe(TBitmapX& self, TRect rect, int32_t steps, int32_t wait, Control* 
   p.ClosingWait = true;
   TEffectRun run(p, wait, control);
   const int32_t s = std::clamp(steps, 0, 30);
-  const std::unique_ptr<TBitmapX> copy = self.CopyRegion(rect);
+  // The rectangle as it was (it lies inside the picture), in a work picture kept from call to
+  // call.
+  const fx::Scratch copy(rect.width(), rect.height());
+  copy->BlitCopy(0, 0, rect, self);
   const PixelView area = fx::SubView(self.View(), rect);
+  const PixelView before = copy->ReadView();
   auto draw = [&](int64_t i) {
     const int32_t k = FadeStepTable[s][s - i];  // brightest frame first
     if (ToWhite)
-      fx::FadeBytesToWhite(area, copy->View(), k);
+      fx::FadeBytesToWhite(area, before, k);
     else
-      fx::FadeBytes(area, copy->View(), k);
+      fx::FadeBytes(area, before, k);
   };
   run.Frames(s + 1, draw, [] {});
   run.Finish([&] { self.FillRect(rect, end, control); });

@@ -38,7 +38,7 @@ std::unique_ptr<TBitmapX> CaptureRect(Canvas& canvas, const TRect& rect) {
 
 bool DrawBitmapAt(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, Control* control) {
   if (!bitmap.Empty()) {
-    canvas.draw(x, y, const_cast<TBitmapX&>(bitmap).View());
+    canvas.draw(x, y, bitmap.ReadView());
     if (control) control->Repaint();
   }
   return ConsumeEffectAbortAllowed();

@@ -1,4 +1,5 @@
 // The wipes on a canvas: a rectangle of the window covered with a colour frame by frame.
+#include <algorithm>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -7,6 +8,7 @@
 #include "presentation/ZQGraphicEx.h"
 #include "presentation/ZQGraphicEx/geometry.h"
 #include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro {
 
@@ -15,6 +17,9 @@ using fxg::cells;
 using fxg::rect32;
 
 namespace {
+
+// Larger rectangles are not copied (CaptureRect refuses them): nothing is drawn.
+constexpr int64_t kMaxSide = 16384;
 
 // A canvas cover's frame: its lines, tiles and bands repaint through FillRectColor, and only
 // the shards and circles mark a cut short in flag 20.
@@ -63,15 +68,34 @@ void LineSweepCover(Canvas& canvas, const TRect& rect, int32_t count, int32_t wa
   const Area a(rect);
   const int64_t p = count, n = a.w() / p;
   const int64_t width = canvas.pixels().width;
+  std::vector<uint8_t> columns;
   auto draw = [&](int64_t f) {
     if (a.empty()) return;
     const int64_t x0 = a.l + f;
     const int64_t kLo = std::max<int64_t>(0, x0 >= 0 ? 0 : fxg::floorDiv(-x0 + p - 1, p));
     const int64_t kHi = std::min<int64_t>(n, fxg::floorDiv(width - 1 - x0, p));
-    for (int64_t k = kLo; k <= kHi; ++k) {
-      const int32_t x = static_cast<int32_t>(x0 + k * p);
-      DrawLineColor(canvas, TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, control);
+    if (kLo > kHi) return;
+    const PixelView v = canvas.pixels();
+    const int64_t top = std::max<int64_t>(a.t, 0), bottom = std::min<int64_t>(a.b, v.height);
+    const int64_t lo = x0 + kLo * p, hi = x0 + kHi * p + 1;
+    if (control || !fx::ClipLeaves(canvas, rect32(lo, top, hi, bottom))) {
+      for (int64_t k = kLo; k <= kHi; ++k) {
+        const int32_t x = static_cast<int32_t>(x0 + k * p);
+        DrawLineColor(canvas, TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, color, 1, control);
+      }
+      return;
     }
+    // With no line to repaint after and no clip region in the way, the lines go down row after
+    // row through a mask of their columns; the pen moves as the last line leaves it.
+    columns.assign(static_cast<size_t>(hi - lo), 0);
+    for (int64_t k = kLo; k <= kHi; ++k) columns[static_cast<size_t>(x0 + k * p - lo)] = 1;
+    if (top < bottom) {
+      fx::FillColumns(fx::SubView(v, rect32(0, top, v.width, bottom)), static_cast<int32_t>(lo), columns.data(),
+                      static_cast<int32_t>(hi - lo), color);
+      canvas.target().drawn();
+    }
+    canvas.moveTo(static_cast<int32_t>(x0 + kHi * p), rect.Bottom);
+    ConsumeEffectAbortAllowed();
   };
   run.Frames(p, draw, [] {});
 }
@@ -82,10 +106,31 @@ void FadeToBlack(Canvas& canvas, const TRect& rect, int32_t steps, int32_t wait,
   if (GameFlags->Get(gf::EffectsInstant)) steps = 0;
   TEffectRun run(pol, wait, control);
   // An inverted rectangle (or one too large to copy) draws nothing.
+  const Area a(rect);
+  if (rect.Right < rect.Left || rect.Bottom < rect.Top || a.w() > kMaxSide || a.h() > kMaxSide || a.empty()) return;
+  const int32_t s = std::clamp(steps, 0, 30);
+  const PixelView v = canvas.pixels();
+  const fx::Placed on = fx::Place(a.l, a.t, a.w(), a.h(), v.width, v.height);
+  if (fx::ClipLeaves(canvas, on.dst)) {
+    // Straight onto the canvas's part of the rectangle, from a copy of that part kept aside:
+    // what the frames drawn from a work picture would leave there.
+    const PixelView area = on.visible ? fx::SubView(v, on.dst) : PixelView{};
+    const fx::Scratch copy(area.width, area.empty() ? 0 : area.height);
+    for (int32_t r = 0; r < copy->H(); ++r)
+      std::copy(area.row(r), area.row(r) + 3 * static_cast<ptrdiff_t>(area.width), copy->GetRow(r));
+    auto draw = [&](int64_t i) { fx::FadeBytes(area, copy->ReadView(), FadeStepTable[s][s - i]); };
+    auto show = [&] {
+      canvas.target().drawn();
+      if (control) control->Repaint();
+      ConsumeEffectAbortAllowed();
+    };
+    run.FramesShown(s + 1, draw, show, [&] { FillRectColor(canvas, rect, 0, control); });
+    run.Finish([&] { FillRectColor(canvas, rect, 0, control); });
+    return;
+  }
   const std::unique_ptr<TBitmapX> copy = CaptureRect(canvas, rect);
   if (!copy || copy->Empty()) return;
-  const int32_t s = std::clamp(steps, 0, 30);
-  auto work = TBitmapX::CreateSize(copy->W(), copy->H(), 0xFFFFFF);
+  const fx::Scratch work(copy->W(), copy->H());
   auto draw = [&](int64_t i) { fx::FadeBytes(work->View(), copy->View(), FadeStepTable[s][s - i]); };
   auto show = [&] { DrawBitmapAt(canvas, rect.Left, rect.Top, *work, control); };
   run.FramesShown(s + 1, draw, show, [&] { FillRectColor(canvas, rect, 0, control); });
@@ -118,9 +163,27 @@ void DitherToBlack(Canvas& canvas, const TRect& rect, int32_t param, int32_t wai
   TFramePolicy pol = coverPolicy();
   pol.InstantFlag = false;
   TEffectRun run(pol, wait, control);
+  const Area a(rect);
+  if (rect.Right < rect.Left || rect.Bottom < rect.Top || a.w() > kMaxSide || a.h() > kMaxSide || a.empty()) return;
+  const TDitherSchedule& sched = DitherScheduleFor(param);
+  const PixelView v = canvas.pixels();
+  const fx::Placed on = fx::Place(a.l, a.t, a.w(), a.h(), v.width, v.height);
+  if (fx::ClipLeaves(canvas, on.dst)) {
+    // Straight onto the canvas's part of the rectangle: canvas row y takes mask row y mod 4,
+    // and each row's mask column starts at (width mod 4) at the rectangle's left edge.
+    const PixelView area = on.visible ? fx::SubView(v, on.dst) : PixelView{};
+    const int32_t column = static_cast<int32_t>((a.w() % 4 + on.sx) % 4);
+    auto draw = [&](int64_t s) { fx::DitherBlackAt(area, sched.Masks[s], on.dst.Top, column); };
+    auto show = [&] {
+      canvas.target().drawn();
+      if (control) control->Repaint();
+      ConsumeEffectAbortAllowed();
+    };
+    run.FramesShown(sched.Steps, draw, show, [&] { FillRectColor(canvas, rect, 0, control); });
+    return;
+  }
   const std::unique_ptr<TBitmapX> copy = CaptureRect(canvas, rect);
   if (!copy || copy->Empty()) return;
-  const TDitherSchedule& sched = DitherScheduleFor(param);
   // Canvas row y takes mask row y mod 4, also above the canvas's top.
   auto draw = [&](int64_t s) { fx::DitherBlack(copy->View(), sched.Masks[s], rect.Top); };
   auto show = [&] { DrawBitmapAt(canvas, rect.Left, rect.Top, *copy, control); };

@@ -22,6 +22,19 @@ void CrossFadeBytes(const PixelView& dst, const PixelView& old, const PixelView&
 // 1 the pixel is copied from src (DitherCopy) or made black (DitherBlack).
 void DitherCopy(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin);
 void DitherBlack(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin);
+// The same with the mask column of the views' first pixel given (for a part of a picture:
+// the column its first pixel has in the whole).
+void DitherCopyAt(const PixelView& dst, const PixelView& src, const TDitherStep& step, int64_t rowOrigin,
+                  int32_t columnOrigin);
+
+void DitherBlackAt(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin, int32_t columnOrigin);
+
+// Columns of a view set to a colour, row after row: the columns [lo, hi) of the view that the
+// mask (one byte per column of that stretch, non-zero for a column to set) picks.
+void FillColumns(const PixelView& dst, int32_t lo, const uint8_t* columns, int32_t count, TColor color);
+
+// d := s where the byte mask m is 0xFF, over n bytes (m is 0 or 0xFF).
+void CopyMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n);
 
 // The part of a view inside r (cut to the view); empty when nothing is left.
 PixelView SubView(const PixelView& v, const TRect& r);

@@ -5,12 +5,14 @@
 
 #include "platform/Canvas.h"
 #include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicEx/kernels.h"
+#include "presentation/ZQGraphicEx/scratch.h"
 
 namespace kiro::fxl {
 
 namespace {
 
-PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
+PixelView view(const TBitmapX& b) { return b.ReadView(); }
 
 // A line's rectangle of the source from its span across the lines and its span along them.
 TRect lineRect(bool columns, int64_t a, int64_t b, const Span& along) {
@@ -84,7 +86,35 @@ void BitmapLines::drawRuns() {
     }
     return;
   }
-  // Columns row by row; the picture may be its own source, hence memmove.
+  // Columns row by row. Many columns (a comb's) go through a byte mask of the frame's columns
+  // over the stretch they span, each row one pass the compiler makes vector code of; that
+  // writes each destination row once, where one copy per column would come back to the same
+  // cache lines again and again.
+  if (runs_.empty()) return;
+  const int64_t first = runs_.front().lo, last = runs_.back().hi;
+  if (&self_ != &src_ && static_cast<int64_t>(runs_.size()) * 16 > last - first) {
+    const size_t n = static_cast<size_t>(3 * (last - first));
+    mask_.assign(n, 0);
+    for (const Span& run : runs_)
+      std::memset(mask_.data() + 3 * (run.lo - first), 0xFF, static_cast<size_t>(3 * (run.hi - run.lo)));
+    const uint8_t* __restrict m = mask_.data();
+    for (int64_t r = along_.lo; r < along_.hi; ++r) {
+      uint8_t* __restrict dp = self_.GetRow(static_cast<int32_t>(y_ + r)) + 3 * (x_ + first);
+      const uint8_t* __restrict sp = src_.GetRow(static_cast<int32_t>(r)) + 3 * first;
+      if (blend_) {
+        for (size_t k = 0; k < n; ++k) {
+          const uint8_t mixed = static_cast<uint8_t>((sp[k] >> 1) + (dp[k] >> 1));
+          dp[k] = static_cast<uint8_t>((mixed & m[k]) | (dp[k] & ~m[k]));
+        }
+      } else {
+        for (size_t k = 0; k < n; ++k) dp[k] = static_cast<uint8_t>((sp[k] & m[k]) | (dp[k] & ~m[k]));
+      }
+    }
+    return;
+  }
+  // Otherwise run by run; the picture may be its own source, hence memmove, or for short runs
+  // a copy through a few bytes of its own (no call per run).
+  constexpr int64_t kShort = 4;
   for (int64_t r = along_.lo; r < along_.hi; ++r) {
     uint8_t* d = self_.GetRow(static_cast<int32_t>(y_ + r));
     const uint8_t* s = src_.GetRow(static_cast<int32_t>(r));
@@ -94,6 +124,10 @@ void BitmapLines::drawRuns() {
       const int64_t n = 3 * (run.hi - run.lo);
       if (blend_) {
         for (int64_t k = 0; k < n; ++k) dp[k] = static_cast<uint8_t>((sp[k] >> 1) + (dp[k] >> 1));
+      } else if (n <= 3 * kShort) {
+        uint8_t bytes[3 * kShort];
+        for (int64_t k = 0; k < n; ++k) bytes[k] = sp[k];
+        for (int64_t k = 0; k < n; ++k) dp[k] = bytes[k];
       } else {
         std::memmove(dp, sp, static_cast<size_t>(n));
       }
@@ -128,6 +162,25 @@ void CanvasLines::flush() {
       pending_[n - 1].hi = std::max(pending_[n - 1].hi, s.hi);
     else
       pending_[n++] = s;
+  }
+  // Many narrow columns (a comb's), where the clip region is not in the way, go straight into
+  // the canvas row by row through a byte mask of their columns: one pass a row, where one copy
+  // a column would come back to the same cache lines again and again.
+  const int64_t first = n ? pending_[0].lo : 0, last = n ? pending_[n - 1].hi : 0;
+  if (columns_ && n * 16 > static_cast<size_t>(last - first) &&
+      fx::ClipLeaves(canvas_, TRect{static_cast<int32_t>(x_ + first), static_cast<int32_t>(y_ + along_.lo),
+                                    static_cast<int32_t>(x_ + last), static_cast<int32_t>(y_ + along_.hi)})) {
+    mask_.assign(static_cast<size_t>(3 * (last - first)), 0);
+    for (size_t i = 0; i < n; ++i)
+      std::memset(mask_.data() + 3 * (pending_[i].lo - first), 0xFF,
+                  static_cast<size_t>(3 * (pending_[i].hi - pending_[i].lo)));
+    const PixelView out = canvas_.pixels();
+    for (int64_t r = along_.lo; r < along_.hi; ++r)
+      fx::CopyMasked(out.row(static_cast<int32_t>(y_ + r)) + 3 * (x_ + first), src_.row(static_cast<int32_t>(r)) + 3 * first,
+                     mask_.data(), mask_.size());
+    canvas_.target().drawn();
+    pending_.clear();
+    return;
   }
   for (size_t i = 0; i < n; ++i) {
     const TRect r = lineRect(columns_, pending_[i].lo, pending_[i].hi, along_);

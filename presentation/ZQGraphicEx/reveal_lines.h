@@ -145,6 +145,7 @@ class BitmapLines {
   Span lines_, along_;
   std::vector<int32_t> pending_, pass_, rest_;
   std::vector<Span> runs_;
+  std::vector<uint8_t> mask_;
 };
 
 // The same onto a canvas, each run of neighbouring lines, or band, one rectangle copy from the
@@ -163,6 +164,7 @@ class CanvasLines {
   bool columns_;
   Span lines_, along_;
   std::vector<Span> pending_;
+  std::vector<uint8_t> mask_;
 };
 
 // Random bands: `count` bands, each frame one not yet drawn.

@@ -33,7 +33,7 @@ void stretch(Canvas& canvas, Stretch kind, int32_t x, int32_t y, const TBitmapX&
   const int64_t p = std::max(param, 1), w = bitmap.W(), h = w / 2 - 1;
   const int64_t first = kind == Stretch::Centre ? 2 : 1;
   const int64_t last = kind == Stretch::Centre ? h / p : w / p - 1;
-  const PixelView src = const_cast<TBitmapX&>(bitmap).View();
+  const PixelView src = bitmap.ReadView();
   const TRect all{0, 0, bitmap.W(), bitmap.H()};
   auto draw = [&](int64_t f) {
     const int64_t k = first + f, m = p * k;

@@ -17,7 +17,7 @@ using fxg::Area;
 
 namespace {
 
-PixelView view(const TBitmapX& b) { return const_cast<TBitmapX&>(b).View(); }
+PixelView view(const TBitmapX& b) { return b.ReadView(); }
 
 // Puts back a rectangular clip of the clip box's size, placed at (0, 0), as found at the start.
 struct ClipReset {

@@ -254,6 +254,10 @@ uint8_t opJumpWhileTimer(TDoEvent& ev) {
   const int32_t target = ev.ReadT();
   if (TimerRunning(ev.LoopTimer)) {
     JumpTo(ev, target);
+    // A loop that waits for the timer: when nothing in it let time pass since its last turn,
+    // it rests to the next millisecond instead of spinning (the clock must move to end it).
+    if (Clock64() == ev.LoopTurnAt) WaitForMessages(Clock64() + 1);
+    ev.LoopTurnAt = Clock64();
   } else {
     // The slot has been released: it may be someone else's by the next loop timer (or the end
     // of the run), which must not cancel it.

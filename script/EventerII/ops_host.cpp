@@ -78,14 +78,11 @@ uint8_t opRunProgram(TDoEvent& ev) {
   const TCommonMemoryStream shared(kSharedBlockName, kSharedBlockSize);
   ChildProcess program;
   // A program that cannot be started is passed over without a word. The game stops waiting
-  // when the window closes (the program goes on by itself).
+  // when the window closes (the program goes on by itself); its end is looked for every
+  // kPollMs, the window alive in between.
   if (named && program.start(path, args)) {
-    Application& app = Application::instance();
-    for (;;) {
-      app.processMessages();
-      if (!program.running() || StopOrQuit(ev)) break;
-      app.sleep(kPollMs);
-    }
+    Application::instance().processMessages();
+    while (program.running() && !StopOrQuit(ev)) WaitForMessages(Clock64() + kPollMs);
   }
   return kGoOn;
 }

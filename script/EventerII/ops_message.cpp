@@ -85,10 +85,11 @@ void ShowMessageAtOnce(TDoEvent& ev, const std::string& text) {
 
 // Waits, pumping, until a left click, a watched key or a stop.
 void WaitForClickOrKey(const TDoEvent& ev, bool rightToo) {
+  Pump();
   for (;;) {
-    Pump();
     ReadKeys();
     if (Flag(gf::LeftDown) || Flag(gf::AnyKey) || (rightToo && Flag(gf::RightDown)) || StopOrQuit(ev)) return;
+    WaitForMessages();
   }
 }
 
@@ -239,7 +240,7 @@ uint8_t opTypeTextTimed(TDoEvent& ev) {
   CancelEffectTimer(ev);
   ev.EffectTimer = StartTimer(ms);
   TypeMessage(ev, text);
-  while (TimerRunning(ev.EffectTimer) && !Flag(gf::LeftDown) && !StopOrQuit(ev)) Pump();
+  while (TimerRunning(ev.EffectTimer) && !Flag(gf::LeftDown) && !StopOrQuit(ev)) WaitForMessages();
   CancelEffectTimer(ev);
   return kGoOn;
 }
@@ -385,11 +386,8 @@ void WaitForReader(TDoEvent& ev, int32_t ms) {
     RunButtonMenu(*in.WinMask, 0, 0, MessageButtons, *in.Form, 0, -1);
   } else if (ms > 0) {
     const int32_t t = StartTimer(ms);
-    do {
-      Pump();
-      if (Flag(gf::LeftDown) || StopOrQuit(ev)) break;
-      Application::instance().sleep(1);
-    } while (TimerRunning(t));
+    Pump();
+    while (!Flag(gf::LeftDown) && !StopOrQuit(ev) && TimerRunning(t)) WaitForMessages();
     CancelTimer(t);
   } else if (!buttons) {
     WaitForClickOrKey(ev, false);

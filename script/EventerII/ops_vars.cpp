@@ -549,7 +549,7 @@ void AwaitSlot(TDoEvent& ev, int32_t slot) {
   if (slot < 0 || slot >= kTimerSlots || !TimerSlots[slot].Active) return;
   const uint64_t deadline = TimerSlots[slot].Deadline;
   CancelTimer(slot);
-  while (Clock64() <= deadline && !StopOrQuit(ev)) app.processMessages();
+  while (Clock64() <= deadline && !StopOrQuit(ev)) WaitForMessages(deadline + 1);
 }
 
 void AwaitSlotOrClick(TDoEvent& ev, int32_t slot) {
@@ -558,7 +558,7 @@ void AwaitSlotOrClick(TDoEvent& ev, int32_t slot) {
   if (TimerSlots[slot].Active) {
     GameFlags->SetOff(gf::Decide);
     while (TimerRunning(slot) && !GameFlags->Get(gf::LeftDown) && !GameFlags->Get(gf::AnyKey) && !StopOrQuit(ev))
-      app.processMessages();
+      WaitForMessages();
   } else {
     app.processMessages();
   }

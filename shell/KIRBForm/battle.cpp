@@ -3,6 +3,8 @@
 // the queue, the mode, the slot and settings menus, the quit question, the stage scripts), the
 // sound control, the options its attacks read; the story step of a resumed slot comes back to
 // the window.
+#include <exception>
+
 #include "battle/BattleHost.h"
 #include "battle/Kirobanto.h"
 #include "core/Cp932.h"
@@ -38,7 +40,18 @@ class FormBattleHost final : public TBattleHost {
     return form_.Event ? form_.Event->RunChoice(y, canCancel, prompt, items, false) : -1;
   }
   uint8_t RunStageEvent(const std::string& label) override {
-    return form_.Event ? form_.Event->RunEvent(label, true, 0, 0, kStageScriptMode) : uint8_t{erNotFound};
+    if (!form_.Event) return erNotFound;
+    // A script that fails must not take the battle's tick down with it: the tick would never
+    // post its successor and the screen would stay as it is. The error is shown as the
+    // message loop shows one, and the battle goes on.
+    try {
+      return form_.Event->RunEvent(label, true, 0, 0, kStageScriptMode);
+    } catch (const std::exception& e) {
+      form_.App.showMessage(e.what());
+    } catch (...) {
+      form_.App.reportError("unknown exception");
+    }
+    return erBadScript;
   }
 
  private:

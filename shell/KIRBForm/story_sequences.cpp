@@ -29,7 +29,6 @@ constexpr int32_t kFirstPreviewTrack = 16, kLastPreviewTrack = 24;
 constexpr int32_t kStaffRollTrack = 16;
 constexpr int32_t kStaffRollFrameMs = 26;
 constexpr int32_t kStaffRollFrom = 480, kStaffRollTo = -2000;
-constexpr int32_t kMoviePollMs = 10;
 
 const TRect kScreen{0, 0, Application::kWidth, Application::kHeight};
 const char* const kSEArchive = "DATA\\SE.QDA";
@@ -59,10 +58,8 @@ void TKIRBForm::PlayMovie(const std::string& fileName) {
     Mode = gmStory;
     return;
   }
-  while (Mode != gmStory && !App.terminated()) {
-    App.processMessages();
-    App.sleep(kMoviePollMs);
-  }
+  // The player wakes the rest when its next frame is due; its end notification is posted.
+  while (Mode != gmStory && !App.terminated()) WaitForMessages();
   // The program is ending under the movie: it goes without a word.
   if (Mode != gmStory) {
     Movie->close();

@@ -35,9 +35,10 @@ bool openTrack(const std::string& name, File& track, int64_t& size) {
   return true;
 }
 
+// A rest of a millisecond while the refill thread finishes (it posts nothing to wake us).
 void pump() {
   if (Application::exists())
-    Application::instance().processMessages();
+    WaitForMessages(Clock64() + 1);
   else
     std::this_thread::yield();
 }

@@ -8,6 +8,7 @@
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
 #include "battle_fixture.h"
+#include "core/CommonEx.h"
 #include "core/Messages.h"
 #include "demo/DemoData.h"
 #include "testkit/battle/RecordingHost.h"
@@ -267,6 +268,7 @@ TEST_F(Timeline, EachTickPostsExactlyOneMessage) {
   // finisher, so no cut-in plays).
   battle->BattleNo = 6;
   battle->PlayerTimeLine[40] = 0;
+  battle->PlayerTurn = [](TKirobanto&, int32_t) { return 0; };
   boss.HP = 0;
   got = step();
   ASSERT_EQ(got.size(), 1u);
@@ -335,11 +337,16 @@ TEST_F(Timeline, TheTurnGoesToTheUnitDueOnEachLine) {
   }
   battle->PlayerTurn = nullptr;
 
-  // Without a replacement the player's own turn runs (a stand-in until it is built).
+  // Without a replacement the player's own turn runs: its command menu waits for the player,
+  // and the window's close ends the battle as a quit.
   battle->Tick = 7;
-  testing::internal::CaptureStderr();
-  step();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("RunPlayerTurn(1)"), std::string::npos);
+  const uint64_t t0 = h.now();
+  h.backend().taskAt(t0 + 3000, [] { GameFlags->SetOn(gf::Quit); });
+  got = step();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().msg, UM_BATTLE_QUIT);  // after the menu's cancel sound
+  EXPECT_GE(h.now(), t0 + 3000);
+  GameFlags->SetOff(gf::Quit);
 
   // Values from a save outside their ranges do not crash the tick.
   battle->Tick = 70000;

@@ -303,6 +303,38 @@ TEST(PzMMTest, ManyThreadsAtOnce) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
+// Freed blocks wait on a short list of their size and serve the next request of that size
+// first; what the hooks count as in use leaves them out, and a block is kept once only.
+TEST(PzMMTest, AFreedBlockServesTheNextRequestOfItsSize) {
+  for (size_t n : {size_t(0), size_t(24), size_t(100), size_t(3000), size_t(16368)}) {
+    SCOPED_TRACE(n);
+    // Whatever waits on the list of this size is taken first.
+    std::vector<void*> held;
+    for (int i = 0; i < 8; ++i) held.push_back(kiro::PzGetMem(n));
+    const int64_t inUse = kiro::PzStatistics().InUse;
+    void* p = held.back();
+    held.pop_back();
+    ASSERT_EQ(kiro::PzFreeMem(p), 0);
+    EXPECT_EQ(kiro::PzStatistics().InUse, inUse - int64_t(PzBlockSize(n)));
+    EXPECT_EQ(kiro::PzFreeMem(p), 1);  // twice
+    size_t usable = 0;
+    EXPECT_FALSE(kiro::PzUsableSize(p, usable));
+    // A copy of a live block's header elsewhere is refused, not kept.
+    alignas(16) uint8_t stray[64] = {};
+    std::memcpy(stray, static_cast<uint8_t*>(held[0]) - 16, 16);
+    EXPECT_EQ(kiro::PzFreeMem(stray + 16), 1);
+    void* again = kiro::PzGetMem(n);
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(kiro::PzStatistics().InUse, inUse);
+    ASSERT_TRUE(kiro::PzUsableSize(again, usable));
+    EXPECT_GE(usable, n);
+    Fill(again, usable, 4);
+    EXPECT_TRUE(Holds(again, usable, 4));
+    held.push_back(again);
+    for (void* q : held) EXPECT_EQ(kiro::PzFreeMem(q), 0);
+  }
+}
+
 // Last of the file: it ends the process-wide manager.
 TEST(PzMMTest, AfterTheEndRequestsGoToTheSystem) {
   void* live = kiro::PzGetMem(50);

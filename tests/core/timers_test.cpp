@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/CommonEx.h"
 #include "platform/Keys.h"
 #include "testkit/HeadlessApp.h"
@@ -152,12 +155,13 @@ TEST_F(TimerTest, WaitOrClickWithoutAFreeSlotReturnsAfterOnePump) {
   for (int i = 0; i < 9; ++i) StartTimer(10000);
   uint64_t t = now();
   EXPECT_FALSE(WaitOrClick(2000));
-  EXPECT_EQ(now() - t, 1u) << "one empty pump, no delay";
-  // Each call pumps, so a loop of them keeps the window alive: the click gets through.
+  EXPECT_EQ(now() - t, 1u) << "a rest of one millisecond, no more";
+  // Each call rests a millisecond at most and pumps, so a loop of them keeps the window alive
+  // and the clock moving: the click gets through at its time, ending the rest it falls in.
   b().clickAt(t + 5, MouseButton::Left, 1, 1);
   int calls = 0;
   while (!WaitOrClick(2000) && calls < 100) ++calls;
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(calls, 3);
   EXPECT_EQ(now(), t + 5);
 }
 
@@ -167,7 +171,7 @@ TEST_F(TimerTest, WaitClick) {
   h.app().processMessages();
   uint64_t t = now();
   EXPECT_FALSE(WaitClick(false));
-  EXPECT_EQ(now(), t + 1);  // one empty pump
+  EXPECT_EQ(now(), t);  // one pump, which takes no time
   b().keyUpAt(now(), vk::Left);
   h.app().processMessages();
 
@@ -204,8 +208,62 @@ TEST_F(TimerTest, WaitTimerOrClick) {
 
   EXPECT_FALSE(WaitTimerOrClick(12, true));
   t = now();
-  EXPECT_FALSE(WaitTimerOrClick(3, true));  // not active: one pump
-  EXPECT_EQ(now(), t + 1);
+  EXPECT_FALSE(WaitTimerOrClick(3, true));  // not active: one pump, which takes no time
+  EXPECT_EQ(now(), t);
+}
+
+// A wait rests until what it waits for: one rest per event or deadline, never a pump a
+// millisecond. Each case waits from t with a click at t + 300 (held 50 ms); WaitRelease
+// starts with the button already down, pressed at t.
+TEST_F(TimerTest, WaitsRestUntilTheirEventOrDeadline) {
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+    uint64_t endsAfter;
+    uint64_t rests;  // at most
+  } cases[] = {
+      {"WaitTimer", [] { WaitTimer(StartTimer(2000), true); }, 2001, 3},  // the click's two events wake it
+      {"Wait", [] { Wait(100, true); }, 101, 1},
+      {"WaitOrClick", [] { WaitOrClick(2000); }, 300, 1},
+      {"WaitOrClick(0)", [] { WaitOrClick(0); }, 300, 1},
+      {"WaitClick", [] { WaitClick(false); }, 300, 1},
+      {"WaitTimerOrClick", [] { WaitTimerOrClick(StartTimer(2000), true); }, 300, 1},
+      {"WaitRelease", [] { WaitRelease(true, false, false); }, 50, 1},
+      // The unpumped wait goes in steps of a slot of 1 ms, two milliseconds each.
+      {"unpumped WaitTimer", [] { WaitTimer(StartTimer(40), false); }, 42, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b().setMillis(now() + 1000);
+    h.app().processMessages();
+    const uint64_t t = now();
+    const bool held = std::string(c.name) == "WaitRelease";
+    b().clickAt(held ? t : t + 300, MouseButton::Left, 1, 1);
+    if (held) h.app().processMessages();
+    const uint64_t rests = h.app().restCount(), pumps = h.app().pumpCount();
+    c.wait();
+    EXPECT_EQ(now() - t, c.endsAfter);
+    EXPECT_LE(h.app().restCount() - rests, c.rests);
+    EXPECT_LE(h.app().pumpCount() - pumps, 2 * c.rests + 3);
+    for (int32_t i = 0; i < kTimerSlots; ++i) CancelTimer(i);
+    b().setMillis(now() + 100);
+    h.app().processMessages();  // what is left of the click
+  }
+}
+
+// The rest of a loop that only tests a slot ends when that slot runs out.
+TEST_F(TimerTest, ARestEndsWhenARunningSlotRunsOut) {
+  const uint64_t t = now();
+  const int32_t far = StartTimer(5000), near = StartTimer(120);
+  StartTimer(0);  // run out already: no wake-up
+  WaitForMessages();
+  EXPECT_EQ(now(), t + 120);
+  EXPECT_FALSE(TimerRunning(near));
+  WaitForMessages(t + 300);
+  EXPECT_EQ(now(), t + 300);
+  WaitForMessages();
+  EXPECT_EQ(now(), t + 5000);
+  EXPECT_FALSE(TimerRunning(far));
 }
 
 TEST_F(TimerTest, WaitReleaseGivesUpAfterFiveSeconds) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/Keys.h"
@@ -65,15 +67,53 @@ TEST_F(ApplicationTest, MessagePostedDuringAPumpIsDispatchedByThatPump) {
   EXPECT_EQ(app->pending(), 0u);
 }
 
-TEST_F(ApplicationTest, EmptyPumpMovesTheVirtualClockOneMillisecond) {
-  uint64_t t = backend->millis();
-  app->processMessages();
+TEST_F(ApplicationTest, ThePumpNeverRestsAndAWaitJumpsToWhatEndsIt) {
+  const uint64_t t = backend->millis();
+  for (int i = 0; i < 100; ++i) app->processMessages();
+  EXPECT_EQ(backend->millis(), t);
+  EXPECT_EQ(app->restCount(), 0u);
+  // The headless clock goes on while the program computes, a millisecond per thousand pumps.
+  for (uint32_t i = 100; i < HeadlessBackend::kPumpsPerMs; ++i) app->processMessages();
   EXPECT_EQ(backend->millis(), t + 1);
+  backend->setMillis(t);
+
+  // Nothing to come: to the deadline. Input on the way: to the input, which is dispatched.
+  app->waitMessages(t + 40);
+  EXPECT_EQ(backend->millis(), t + 40);
+  backend->keyDownAt(t + 60, 'Z');
+  app->waitMessages(t + 100);
+  EXPECT_EQ(backend->millis(), t + 60);
+  EXPECT_EQ(rec.keys.size(), 1u);
+  // Something queued: no rest at all.
   app->post(3000);
-  app->processMessages();  // did something: the clock stays
-  EXPECT_EQ(backend->millis(), t + 1);
+  app->waitMessages(t + 1000);
+  EXPECT_EQ(backend->millis(), t + 60);
+  EXPECT_EQ(rec.messages, std::vector<uint32_t>{3000});
+  // No deadline and nothing scheduled: time still goes on, a millisecond.
+  app->waitMessages();
+  EXPECT_EQ(backend->millis(), t + 61);
+  EXPECT_EQ(app->restCount(), 3u);
+  // A sleep looks at nothing.
+  backend->keyUpAt(t + 70, 'Z');
   app->sleep(40);
-  EXPECT_EQ(backend->millis(), t + 41);
+  EXPECT_EQ(backend->millis(), t + 101);
+  EXPECT_EQ(rec.keys.size(), 1u);
+  app->processMessages();
+  EXPECT_EQ(rec.keys.size(), 2u);
+}
+
+TEST_F(ApplicationTest, WhatWasDrawnIsPresentedBeforeTheRest) {
+  std::vector<uint64_t> presentedAt;
+  backend->onPresent = [&](const PixelView&) { presentedAt.push_back(backend->millis()); };
+  rec.onMessage = [&](uint32_t, intptr_t, intptr_t) -> intptr_t {
+    app->markDirty();
+    app->waitMessages(backend->millis() + 500);  // a handler that draws, then waits
+    return 0;
+  };
+  app->post(3000);
+  app->processMessages();
+  EXPECT_EQ(presentedAt, std::vector<uint64_t>{0});
+  EXPECT_EQ(backend->millis(), 500u);
 }
 
 TEST_F(ApplicationTest, IdleRunsOnlyInTheOuterLoop) {
@@ -172,11 +212,11 @@ TEST_F(ApplicationTest, FrameTasksRunAtTheEndOfEveryPumpAndWhatTheyDrawIsPresent
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].second, 2u);
   EXPECT_EQ(backend->presents(), 1u);
-  // A pump that only ran its frame tasks still moves the clock.
+  // A pump that only ran its frame tasks takes no time.
   const uint64_t t = backend->millis();
   app->processMessages();
   app->processMessages();
-  EXPECT_EQ(backend->millis(), t + 2);
+  EXPECT_EQ(backend->millis(), t);
   EXPECT_EQ(runs.size(), 3u);
   EXPECT_EQ(secondRuns, 2);
   EXPECT_EQ(backend->presents(), 3u);
@@ -196,9 +236,37 @@ TEST_F(ApplicationTest, FrameTasksRunAtTheEndOfEveryPumpAndWhatTheyDrawIsPresent
   EXPECT_EQ(backend->messages()[0], "frame task");
 }
 
+TEST_F(ApplicationTest, ARestEndsWhenAFrameTaskIsDue) {
+  std::vector<uint64_t> runs;
+  uint64_t next = 40;
+  const uint64_t id = app->addFrameTask(
+      [&] {
+        if (backend->millis() >= next) {
+          runs.push_back(backend->millis());
+          next += 40;
+        }
+      },
+      [&] { return next; });
+  backend->keyDownAt(100, 'Z');
+  while (runs.size() < 3) app->waitMessages();
+  EXPECT_EQ(runs, (std::vector<uint64_t>{40, 80, 120}));
+  EXPECT_EQ(backend->millis(), 120u);
+  EXPECT_EQ(rec.keys.size(), 1u);
+  EXPECT_EQ(app->restCount(), 4u);  // to 40, 80, the key at 100, 120
+  // The outer loop rests the same way.
+  app->setIdleHandler([&] {
+    if (backend->millis() >= 200) app->terminate();
+  });
+  app->run();
+  EXPECT_EQ(runs.back(), 200u);
+  EXPECT_LE(app->restCount(), 8u);
+  app->removeFrameTask(id);
+}
+
 TEST_F(ApplicationTest, KeyStateFollowsTheMessageBeingDispatched) {
   backend->keyDownAt(0, 'Z');
   backend->keyUpAt(0, 'Z');
+  app->processMessages();
   app->processMessages();
   // Down while its own message ran, up while the release ran, though both arrived together.
   ASSERT_EQ(rec.keys.size(), 2u);
@@ -206,6 +274,85 @@ TEST_F(ApplicationTest, KeyStateFollowsTheMessageBeingDispatched) {
   EXPECT_EQ(rec.keys[1], std::make_pair(uint8_t{'Z'}, false));
   EXPECT_FALSE(app->keyDown('Z'));
   EXPECT_EQ(app->keyState('Z') & 1, 1);  // toggled once
+}
+
+// A press and its release queued together (an instant click, a short tap behind a busy pass):
+// the pump that dispatches the press leaves the release, and all behind it, to the next one.
+TEST_F(ApplicationTest, NoPressIsLost) {
+  struct Case {
+    const char* name;
+    std::function<void()> input;
+    std::vector<size_t> seenAfterEachPump;  // events dispatched so far
+  } cases[] = {
+      {"instant click", [&] { backend->clickAt(0, MouseButton::Left, 1, 1, 0); }, {2, 4, 4}},  // move, down | up, click
+      {"instant key", [&] { backend->keyPressAt(0, vk::Return, 0); }, {1, 2, 2}},
+      {"two clicks", [&] {
+         backend->clickAt(0, MouseButton::Left, 1, 1, 0);
+         backend->clickAt(0, MouseButton::Left, 1, 1, 0);
+       }, {2, 6, 8, 8}},  // move, down | up, click, move, down | up, click
+      {"a release of an earlier pump's press", [&] {
+         backend->mouseDownAt(0, MouseButton::Right, 1, 1);
+         backend->taskAt(0, [&] {
+           backend->mouseDownAt(0, MouseButton::Left, 1, 1);
+           backend->mouseUpAt(0, MouseButton::Right, 1, 1);
+         });
+       }, {1, 3, 3}},  // down | down, up: the right button's press went by in the pump before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->processMessages();
+    struct Counter : WindowHandler {
+      size_t n = 0;
+      void mouseDown(MouseButton, TShiftState, int32_t, int32_t) override { ++n; }
+      void mouseUp(MouseButton, TShiftState, int32_t, int32_t) override { ++n; }
+      void mouseMove(TShiftState, int32_t, int32_t) override { ++n; }
+      void click() override { ++n; }
+      void keyDown(uint8_t, TShiftState) override { ++n; }
+      void keyUp(uint8_t, TShiftState) override { ++n; }
+    } counter;
+    app->setHandler(&counter);
+    backend->setMillis(0);
+    c.input();
+    std::vector<size_t> seen;
+    for (size_t i = 0; i < c.seenAfterEachPump.size(); ++i) {
+      app->processMessages();
+      seen.push_back(counter.n);
+    }
+    EXPECT_EQ(seen, c.seenAfterEachPump);
+    app->setHandler(&rec);
+    backend->mouseUpAt(0, MouseButton::Right, 1, 1);
+    backend->mouseUpAt(0, MouseButton::Left, 1, 1);
+    app->processMessages();
+  }
+
+  // A message posted behind the release waits with it; a pump nested in the press's handler
+  // is the next pump, and takes the release.
+  backend->clickAt(0, MouseButton::Left, 1, 1, 0);
+  struct Nested : WindowHandler {
+    std::vector<std::string> log;
+    void mouseDown(MouseButton, TShiftState, int32_t, int32_t) override {
+      log.push_back("down");
+      Application::instance().post(3000);
+      if (log.size() == 1) Application::instance().processMessages();
+    }
+    void mouseUp(MouseButton, TShiftState, int32_t, int32_t) override { log.push_back("up"); }
+    intptr_t message(uint32_t, intptr_t, intptr_t) override {
+      log.push_back("msg");
+      return 0;
+    }
+  } nested;
+  app->setHandler(&nested);
+  app->processMessages();
+  EXPECT_EQ(nested.log, (std::vector<std::string>{"down", "up", "msg"}));
+  backend->keyPressAt(0, 'Z', 0);
+  backend->poll(*app);  // the key events go in before the post
+  app->post(3001);
+  app->processMessages();
+  EXPECT_EQ(nested.log.size(), 3u);
+  app->processMessages();
+  EXPECT_EQ(nested.log.size(), 4u);
+  EXPECT_EQ(nested.log.back(), "msg");
+  app->setHandler(&rec);
 }
 
 TEST_F(ApplicationTest, KeysWithAltAreSystemKeys) {
@@ -228,7 +375,7 @@ TEST_F(ApplicationTest, MouseEventsCarryTheButtonStateAndAClickFollowsTheRelease
   backend->mouseDownAt(1, MouseButton::Right, 5, 6);
   backend->mouseUpAt(2, MouseButton::Left, 5, 6);
   backend->mouseUpAt(3, MouseButton::Right, 5, 6);
-  while (backend->millis() < 4) app->processMessages();
+  while (backend->millis() < 4) app->waitMessages();
   ASSERT_EQ(rec.mouseShift.size(), 4u);
   EXPECT_EQ(rec.mouseShift[0], ssLeft);
   EXPECT_EQ(rec.mouseShift[1], ssLeft | ssRight);

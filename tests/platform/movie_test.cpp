@@ -196,14 +196,12 @@ class MovieTest : public ::testing::Test {
     int framesSeen = 0;
     bool inOrder = true;
   };
-  // Pumps until the movie has notified and `after` ms more, or until `limit` ms after play;
-  // the surface is read and the sound rendered after every pump.
+  // Waits until the movie has notified and `after` ms more, or until `limit` ms after play;
+  // the surface is read at every present and the sound rendered after every wait.
   Run pumpUntilEnd(int64_t limit, int64_t after = 300, const TRect& r = TRect{0, 0, 640, 480}) {
     Run run;
     int last = -1;
-    while (static_cast<int64_t>(hb->millis() - start) < limit) {
-      app->processMessages();
-      renderSound();
+    hb->onPresent = [&](const PixelView&) {
       const int k = shownFrame(r);
       if (k != last && k >= 0) {
         if (k < last || k >= kFrames) run.inOrder = false;
@@ -213,8 +211,13 @@ class MovieTest : public ::testing::Test {
         }
         last = k;
       }
+    };
+    while (static_cast<int64_t>(hb->millis() - start) < limit) {
+      app->waitMessages(start + static_cast<uint64_t>(limit));
+      renderSound();
       if (notifies > 0 && hb->millis() >= notifiedAt + after) break;
     }
+    hb->onPresent = nullptr;
     return run;
   }
   bool startMovie(const std::string& path) {
@@ -287,7 +290,7 @@ TEST_F(MovieTest, PlaysEveryFrameOnTimeWithItsSoundAndNotifiesOnceAtTheEnd) {
 TEST_F(MovieTest, StopTakesEffectAtOnceAndNotifiesOnceFromTheQueue) {
   ASSERT_TRUE(startMovie(movies().full));
   while (hb->millis() - start < 400) {
-    app->processMessages();
+    app->waitMessages(start + 400);
     renderSound();
   }
   const int shown = shownFrame();
@@ -306,7 +309,7 @@ TEST_F(MovieTest, StopTakesEffectAtOnceAndNotifiesOnceFromTheQueue) {
   EXPECT_EQ(notifies, 1);
   player->stop();  // a second stop has nothing to tell
   for (int i = 0; i < 1500; ++i) {
-    app->processMessages();
+    app->waitMessages(hb->millis() + 1);
     renderSound();
   }
   EXPECT_EQ(notifies, 1);
@@ -329,20 +332,20 @@ TEST_F(MovieTest, APlayerGoneBeforeItsNotificationIsDeliveredTellsNobody) {
   app->processMessages();
   player->stop();
   player.reset();
-  for (int i = 0; i < 100; ++i) app->processMessages();
+  for (int i = 0; i < 100; ++i) app->waitMessages(hb->millis() + 1);
   EXPECT_EQ(notifies, 0);
 
   // Destroyed while playing: nothing more is drawn or heard, nothing is told.
   player = std::make_unique<MoviePlayer>(*app);
   player->setNotify([this] { ++notifies; });
   ASSERT_TRUE(startMovie(movies().full));
-  for (int i = 0; i < 200; ++i) app->processMessages();
+  for (int i = 0; i < 200; ++i) app->waitMessages(hb->millis() + 1);
   player.reset();
   const uint64_t presents = hb->presents();
   rendered = (hb->millis() - start) * 44100 / 1000;
   sound.clear();
   for (int i = 0; i < 1500; ++i) {
-    app->processMessages();
+    app->waitMessages(hb->millis() + 1);
     renderSound();
   }
   EXPECT_EQ(notifies, 0);

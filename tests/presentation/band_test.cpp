@@ -136,6 +136,32 @@ TEST(CompositeKeyedBands, FollowsTheColourCodesAndWritesOnlyWholeBands) {
   }
 }
 
+// The codes of the key layer's rows are kept between calls: a changed pixel, a whole other key
+// layer of another width, and a key layer read from other rows are all followed at once.
+TEST(CompositeKeyedBands, FollowsAKeyLayerThatChanges) {
+  const auto back = Filled(37, 30, 11);
+  const auto add = Filled(37, 30, 12);
+  auto key = KeyLayer(37, 30, 13);
+  const auto work = TBitmapX::CreateSize(37, 4, 0);
+  const auto compose = [&](const TBitmapX& k, int32_t keyTop, int32_t width) {
+    const auto screen = Filled(width, 30, 14);
+    const auto want = Expected(*screen, *back, 0, 4, 2, *add, 0, k, keyTop);
+    CompositeKeyedBands(screen->GetCanvas(), *work, *back, 0, 8, *add, 0, k, keyTop);
+    return Bytes(*screen) == want;
+  };
+  EXPECT_TRUE(compose(*key, 0, 37));
+  const uint8_t codes[][3] = {{0, 255, 0}, {255, 255, 0}, {255, 0, 255}, {1, 2, 3}};
+  for (const uint8_t* code : codes) {
+    std::memcpy(key->GetRow(5) + 3 * 20, code, 3);  // one pixel of the second band
+    std::memcpy(key->GetRow(0), code, 3);           // the first pixel of all
+    EXPECT_TRUE(compose(*key, 0, 37));
+  }
+  EXPECT_TRUE(compose(*key, 9, 37));
+  const auto narrow = KeyLayer(21, 30, 15);
+  EXPECT_TRUE(compose(*narrow, 0, 21));
+  EXPECT_TRUE(compose(*key, 0, 37));
+}
+
 TEST(CompositeKeyedBands, SaturatesAsTheTableSays) {
   struct Case {
     uint8_t key[3];

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,12 +276,18 @@ class KernelBuild : public ::testing::Test {
   }
 };
 
+// Each blit twice: from a source as drawn into (pixel by pixel), and from the same source
+// sealed, whose rows go run by run.
 void ExpectFamilyMatchesReference(const Family& f, const Image& src, const Image& dst, const Placement& p,
                                   const std::string& where) {
-  const auto s = ToBitmap(src);
-  const auto d = ToBitmap(dst);
-  ((*d).*f.blit)(p.x, p.y, p.r, *s);
-  EXPECT_EQ(Compare(*d, Reference(dst, p.x, p.y, p.r, src, f)), "") << f.name << " " << where;
+  for (const bool sealed : {false, true}) {
+    const auto s = ToBitmap(src);
+    if (sealed) s->Seal();
+    const auto d = ToBitmap(dst);
+    ((*d).*f.blit)(p.x, p.y, p.r, *s);
+    EXPECT_EQ(Compare(*d, Reference(dst, p.x, p.y, p.r, src, f)), "")
+        << f.name << " " << where << (sealed ? " (sealed source)" : "");
+  }
 }
 
 TEST_F(KernelBuild, EveryBlitMatchesTheReferenceOverThePlacements) {
@@ -346,11 +353,100 @@ TEST(Blits, ASourceThatIsTheDestinationIsReadAsItWas) {
   for (const Family& f : kFamilies) {
     for (size_t i = 0; i < std::size(places); ++i) {
       const Placement& p = places[i];
-      const auto b = ToBitmap(img);
-      ((*b).*f.blit)(p.x, p.y, p.r, *b);
-      EXPECT_EQ(Compare(*b, Reference(img, p.x, p.y, p.r, img, f)), "") << f.name << " placement " << i;
+      for (const bool sealed : {false, true}) {
+        const auto b = ToBitmap(img);
+        if (sealed) b->Seal();
+        ((*b).*f.blit)(p.x, p.y, p.r, *b);
+        EXPECT_EQ(Compare(*b, Reference(img, p.x, p.y, p.r, img, f)), "")
+            << f.name << " placement " << i << (sealed ? " (sealed)" : "");
+      }
     }
   }
+}
+
+// A sealed picture keeps the runs of its rows for its blits; whatever writes to it afterwards
+// must leave its next blits drawing what it holds then.
+TEST(Blits, WritingToASealedPictureRenewsWhatItsBlitsDraw) {
+  const Image start = RandomImage(200, 4, true, 21);
+  const Image dst = RandomImage(210, 6, false, 22);
+  // A key pixel inside a long opaque stretch and an opaque one inside a long key stretch, and
+  // the alpha the same way, in picture and model alike.
+  auto flip = [](Image& m, int32_t x, int32_t y) {
+    uint8_t* p = m.px(x, y);
+    const bool key = p[0] == 255 && p[1] == 0 && p[2] == 255;
+    p[0] = key ? 10 : 255, p[1] = key ? 20 : 0, p[2] = key ? 30 : 255;
+    uint8_t& a = m.alpha[static_cast<size_t>(y) * m.w + x];
+    a = a == 0 ? 255 : 0;
+  };
+  auto flipAll = [&](Image& m) {
+    for (int32_t y = 0; y < m.h; ++y)
+      for (int32_t x = 7; x < m.w; x += 13) flip(m, x, y);
+  };
+  Image flipped = start;
+  flipAll(flipped);
+  auto flipPixels = [&](uint8_t* p, uint8_t* a, int32_t x, int32_t y) {
+    Image one = start;
+    flip(one, x, y);
+    std::memcpy(p, one.px(x, y), 3);
+    *a = one.alpha[static_cast<size_t>(y) * one.w + x];
+  };
+  const auto other = ToBitmap(flipped);
+  other->Seal();
+  struct Case {
+    const char* name;
+    std::function<void(TBitmapX&)> write;
+  };
+  const Case cases[] = {
+      {"GetRow and AlphaMap", [&](TBitmapX& b) {
+         for (int32_t y = 0; y < b.H(); ++y)
+           for (int32_t x = 7; x < b.W(); x += 13)
+             flipPixels(b.GetRow(y) + 3 * x, b.AlphaMap() + static_cast<size_t>(y) * b.W() + x, x, y);
+       }},
+      {"PixelAddress and View", [&](TBitmapX& b) {
+         uint8_t* a = b.AlphaMap();
+         const PixelView v = b.View();
+         for (int32_t y = 0; y < b.H(); ++y)
+           for (int32_t x = 7; x < b.W(); x += 13) {
+             uint8_t* p = (x % 2 ? v.row(y) : b.PixelAddress(0, y)) + 3 * x;
+             flipPixels(p, a + static_cast<size_t>(y) * b.W() + x, x, y);
+           }
+       }},
+      {"a blit onto it", [&](TBitmapX& b) {
+         b.BlitCopy(0, 0, other->BoundsRect(), *other);
+         std::memcpy(b.AlphaMap(), flipped.alpha.data(), flipped.alpha.size());
+       }},
+      {"Assign", [&](TBitmapX& b) { b.Assign(*other); }},
+      {"a new picture loaded", [&](TBitmapX& b) {
+         const auto bytes = testkit::WriteZqc(testkit::ZqcImage{flipped.w, flipped.h, flipped.bgr, flipped.alpha});
+         b.LoadZqcFromMemory(bytes.data(), bytes.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const Family& f : kFamilies) {
+      const auto b = ToBitmap(start);
+      b->Seal();
+      const auto first = ToBitmap(dst);
+      ((*first).*f.blit)(3, 1, b->BoundsRect(), *b);  // builds the runs
+      ASSERT_EQ(Compare(*first, Reference(dst, 3, 1, {0, 0, 200, 4}, start, f)), "") << f.name;
+      c.write(*b);
+      const auto second = ToBitmap(dst);
+      ((*second).*f.blit)(3, 1, b->BoundsRect(), *b);
+      for (int32_t y = 0; y < second->H(); ++y)
+        std::memset(second->GetRow(y) + 3 * second->W(), kSentinel, static_cast<size_t>(second->Stride() - 3 * second->W()));
+      EXPECT_EQ(Compare(*second, Reference(dst, 3, 1, {0, 0, 200, 4}, flipped, f)), "") << c.name << ": " << f.name;
+    }
+  }
+  // The canvas and the filters write through the same accessors; a canvas fill for all.
+  const auto b = ToBitmap(start);
+  b->Seal();
+  const auto first = ToBitmap(dst);
+  first->BlitKeyed(0, 0, b->BoundsRect(), *b);
+  b->GetCanvas().brush = Brush{0xFF00FF, BrushStyle::Solid};
+  b->GetCanvas().fillRect(TRect{0, 0, 200, 4});
+  const auto second = ToBitmap(dst);
+  second->BlitKeyed(0, 0, b->BoundsRect(), *b);
+  EXPECT_EQ(Compare(*second, dst), "") << "all key after a canvas fill";
+  EXPECT_FALSE(b->Sealed());
 }
 
 TEST(Blits, ClipBlitCutsToTheVisiblePart) {

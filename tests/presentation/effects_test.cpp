@@ -7,6 +7,7 @@
 
 #include "platform/Region.h"
 #include "presentation/T256Table.h"
+#include "presentation/ZQGraphicBM/rows.h"
 #include "presentation/ZQGraphicEx.h"
 #include "tests/presentation/effects_fixture.h"
 
@@ -28,6 +29,51 @@ TEST(EffectTables, FadeTablesFollowTheirFormula) {
   EXPECT_EQ(FadeTables[0][31], 0);
   EXPECT_EQ(FadeTables[15][200], 100);
   for (int v = 0; v < 256; ++v) EXPECT_EQ(FadeTables[31][v], v);
+}
+
+// The frame kernels compute what the tables give, for every byte (and pair of bytes) and
+// every table, in both builds (baseline and AVX2, when the processor has it).
+class FadeKernels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = blit::gAvx2;
+#if defined(__x86_64__)
+    if (GetParam() && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+#else
+    if (GetParam()) GTEST_SKIP() << "no AVX2 build here";
+#endif
+    blit::gAvx2 = GetParam();
+  }
+  void TearDown() override { blit::gAvx2 = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+INSTANTIATE_TEST_SUITE_P(Builds, FadeKernels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Avx2" : "Baseline"; });
+
+TEST_P(FadeKernels, AgreeWithTheTables) {
+  // One row holding every old and new byte pair: byte i is old i >> 8 and new i & 255.
+  constexpr int32_t kW = 65536 / 3 + 1;
+  auto old = TBitmapX::CreateSize(kW, 1, 0xFFFFFF), now = TBitmapX::CreateSize(kW, 1, 0xFFFFFF);
+  auto out = TBitmapX::CreateSize(kW, 1, 0xFFFFFF);
+  for (int32_t i = 0; i < 3 * kW; ++i) {
+    old->GetRow(0)[i] = static_cast<uint8_t>((i & 0xFFFF) >> 8);
+    now->GetRow(0)[i] = static_cast<uint8_t>(i);
+  }
+  for (int32_t k = 0; k < 32; ++k) {
+    const uint8_t* T = FadeTables[k].data();
+    fx::FadeBytes(out->View(), now->ReadView(), k);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(out->GetRow(0)[i], T[i]) << "fade, table " << k;
+    fx::FadeBytesToWhite(out->View(), now->ReadView(), k);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(out->GetRow(0)[i], 255 - T[255 - i]) << "to white, table " << k;
+    fx::CrossFadeBytes(out->View(), old->ReadView(), now->ReadView(), k);
+    for (int32_t i = 0; i < 65536; ++i) {
+      const int o = i >> 8, n = i & 255, d = n - o;
+      ASSERT_EQ(out->GetRow(0)[i], d >= 0 ? o + T[d] : o - T[-d]) << "cross-fade, table " << k << " from " << o
+                                                                   << " to " << n;
+    }
+  }
 }
 
 TEST(EffectTables, FadeStepRowsAscendNearTheirIdealAndNeverReachTheIdentity) {
@@ -347,6 +393,22 @@ TEST_F(EffectTest, DitherStepsTurnTheirCellsFromThePicturesTopRow) {
     }
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(Px(*surface, x + 3, y + 1), Px(*src, x, y));
+
+  // Partly off the surface the part on it keeps its counts: at (-1, -4), picture pixel (2, 4)
+  // lands on (1, 0) and is the only one of step 0 that shows.
+  makeSurface(20, 12);
+  control->keepPixels = true;
+  const std::vector<uint8_t> bg2 = Pixels(*surface);
+  surface->RevealDither(-1, -4, *src, 9, 10, control.get());
+  ASSERT_EQ(control->shots.size(), 16u);
+  const std::vector<uint8_t>& g0 = control->shots[0].pixels;
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 20; ++x) {
+      const size_t at = 3 * static_cast<size_t>(y * 20 + x);
+      const uint32_t got = g0[at] | g0[at + 1] << 8 | g0[at + 2] << 16;
+      const uint32_t old = bg2[at] | bg2[at + 1] << 8 | bg2[at + 2] << 16;
+      EXPECT_EQ(got, x == 1 && y == 0 ? Px(*src, 2, 4) : old) << x << "," << y;
+    }
 }
 
 TEST_F(EffectTest, WithoutAControlFadesAndDithersDrawThePictureAtOnce) {

@@ -117,12 +117,15 @@ TEST_F(AnimMenuTest, OnHoverTellsEnteringRestingOnADisabledItemAndLeaving) {
   input().moveAt(400, Centre(2).X, Centre(2).Y);  // hidden: not there
   input().taskAt(500, [&] { calls.push_back(100); });
   input().moveAt(600, Centre(1).X, Centre(1).Y);  // disabled: every pass
+  input().moveAt(620, Centre(1).X + 1, Centre(1).Y);
+  input().taskAt(640, [] {});
   quitAt(700);
   run(m);
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + 3), (std::vector<int32_t>{0, -1, 100}));
+  // A pass at each event from 600 on: the move, the one beside it, the task, the quit.
   const size_t disabledCalls = calls.size() - 3;
-  EXPECT_GT(disabledCalls, 50u);
+  EXPECT_GE(disabledCalls, 4u);
   for (size_t k = 3; k < calls.size(); ++k) EXPECT_EQ(calls[k], 1);
 }
 

@@ -176,7 +176,7 @@ TEST_F(LineReveal, EachFrameShowsTheLinesOfItsFrameOnTheWindow) {
 int64_t firstFrameOf(const test::LineRevealTest::Recording& rec, int64_t line, const TBitmapX& pic, bool columns) {
   for (size_t t = 0; t < rec.frames.size(); ++t) {
     // The picture is one pixel across the lines, so line i is the i-th pixel.
-    const uint8_t* want = const_cast<TBitmapX&>(pic).GetRow(static_cast<int32_t>(columns ? 0 : line)) +
+    const uint8_t* want = pic.GetRow(static_cast<int32_t>(columns ? 0 : line)) +
                           (columns ? 3 * line : 0);
     if (std::equal(rec.frames[t].begin() + 3 * line, rec.frames[t].begin() + 3 * line + 3, want))
       return static_cast<int64_t>(t);

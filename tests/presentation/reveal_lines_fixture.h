@@ -33,7 +33,7 @@ struct Expected {
         if (dx < 0 || dy < 0 || dx >= viewW || dy >= viewH) continue;
         if (dx < area.Left || dx >= area.Right || dy < area.Top || dy >= area.Bottom) continue;
         uint8_t* d = &px[3 * static_cast<size_t>((dy - area.Top) * area.width() + (dx - area.Left))];
-        const uint8_t* s = const_cast<TBitmapX&>(src).GetRow(static_cast<int32_t>(sy)) + 3 * sx;
+        const uint8_t* s = src.GetRow(static_cast<int32_t>(sy)) + 3 * sx;
         for (int k = 0; k < 3; ++k) d[k] = blend ? static_cast<uint8_t>((s[k] >> 1) + (d[k] >> 1)) : s[k];
       }
   }

@@ -7,6 +7,7 @@
 
 #include "core/Streams.h"
 #include "presentation/ZQGraphicBM.h"
+#include "presentation/ZQGraphicBM/zqc.h"
 #include "testkit/ZqcWriter.h"
 
 namespace kiro {
@@ -352,7 +353,79 @@ void ExpectSame(const TBitmapX& b, const testkit::ZqcImage& img, const std::stri
   }
 }
 
-TEST(ZqcRoundTrip, EveryForcedModeAndAlpha) {
+// The decoder's two ways with delta rows: byte shuffles where the processor has them, and the
+// portable code.
+class DeltaCode : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = zqc::gVectorDelta;
+    if (GetParam() && !saved_) GTEST_SKIP() << "the processor has no SSSE3 and POPCNT";
+    zqc::gVectorDelta = GetParam();
+  }
+  void TearDown() override { zqc::gVectorDelta = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+INSTANTIATE_TEST_SUITE_P(Zqc, DeltaCode, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Shuffles" : "Portable"; });
+
+// Delta rows of every density, at widths that end inside a mask byte, with the literals at the
+// very end of the data (where the shuffles must not read eight bytes).
+TEST_P(DeltaCode, DeltaRowsOfEveryDensity) {
+  using testkit::ZqcRow;
+  std::mt19937 rng(11);
+  for (int32_t w : {1, 2, 3, 5, 8, 11, 64, 213}) {
+    testkit::ZqcImage img;
+    img.width = w;
+    img.height = 6;
+    img.bgr.resize(static_cast<size_t>(3 * w * 6));
+    for (auto& v : img.bgr) v = static_cast<uint8_t>(rng() % 3);
+    for (int32_t y = 4; y >= 0; --y)
+      for (int32_t i = 0; i < 3 * w; ++i) {
+        uint8_t& v = img.bgr[static_cast<size_t>(y * 3 * w + i)];
+        // Row y keeps a share of the bytes below it: none, some, most or all.
+        if (static_cast<int32_t>(rng() % 4) < y % 4) v = img.bgr[static_cast<size_t>((y + 1) * 3 * w + i)];
+      }
+    testkit::ZqcOptions opt;
+    opt.mode = ZqcRow::Delta;
+    const Bytes data = testkit::WriteZqc(img, opt);
+    ExpectSame(*Decode(data), img, "width " + std::to_string(w));
+  }
+}
+
+// Every byte of a decoded picture is set, whatever the storage held before: rows the data does
+// not reach, planes that break off and the padding of each row are black.
+TEST_P(DeltaCode, EveryByteOfTheStorageIsSet) {
+  using testkit::ZqcRow;
+  std::mt19937 rng(12);
+  const testkit::ZqcImage img = RandomImage(rng, 31, 40, true, 4);
+  for (ZqcRow mode : {ZqcRow::Raw, ZqcRow::Delta, ZqcRow::Planes}) {
+    testkit::ZqcOptions opt;
+    opt.mode = mode;
+    const Bytes data = testkit::WriteZqc(img, opt);
+    for (size_t cut : {data.size() / 3, data.size() / 2 + 1, data.size() - 1}) {
+      // Storage of the same size freed just before, full of a bright colour, is likely reused.
+      { TBitmapX::CreateSize(31, 40, 0xEEEEEE); }
+      const Bytes part(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut));
+      const auto b = Decode(part);
+      const auto again = Decode(part);
+      ASSERT_EQ(b->H(), 40);
+      for (int32_t y = 0; y < 40; ++y) {
+        ASSERT_EQ(0, std::memcmp(b->GetRow(y), again->GetRow(y), static_cast<size_t>(b->Stride())))
+            << "mode " << static_cast<int>(mode) << " cut " << cut << " row " << y;
+        for (int32_t i = 3 * 31; i < b->Stride(); ++i) ASSERT_EQ(b->GetRow(y)[i], 0) << "padding of row " << y;
+      }
+      // A cut inside the rows leaves the top row, the last record, black.
+      const size_t alphaAt = static_cast<size_t>(data[4] | data[5] << 8 | data[6] << 16);
+      if (cut < alphaAt) {
+        EXPECT_EQ(RowBytes(*b, 0), Bytes(93, 0)) << "mode " << static_cast<int>(mode) << " cut " << cut;
+      }
+    }
+  }
+}
+
+TEST_P(DeltaCode, EveryForcedModeAndAlpha) {
   using testkit::ZqcRow;
   std::mt19937 rng(6);
   const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 5}, {2, 3}, {7, 4}, {33, 9}, {300, 3}, {640, 2}};
@@ -399,7 +472,7 @@ TEST(ZqcRoundTrip, CopiesAndMixedRows) {
   ExpectSame(*Decode(testkit::WriteZqc(wide, planes)), wide, "wide");
 }
 
-TEST(ZqcRoundTrip, EveryTruncationDecodesQuietly) {
+TEST_P(DeltaCode, EveryTruncationDecodesQuietly) {
   std::mt19937 rng(8);
   const testkit::ZqcImage img = RandomImage(rng, 9, 7, true, 4);
   for (testkit::ZqcRow mode : {testkit::ZqcRow::Auto, testkit::ZqcRow::Delta, testkit::ZqcRow::Planes}) {

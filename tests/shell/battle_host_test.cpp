@@ -12,6 +12,8 @@
 #include "core/SaveFile.h"
 #include "script/EventerII.h"
 #include "shell_fixture.h"
+#include "testkit/NafWriter.h"
+#include "testkit/ScriptAssembler.h"
 
 namespace kiro::shelltest {
 namespace {
@@ -115,6 +117,65 @@ TEST_F(BattleHostTest, ARefusedStartSaysSoAndGoesBackToTheTitle) {
     EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const Received& r) { return r.msg == UM_TITLE; }));
   }
   std::fill(std::begin(StoryVars), std::end(StoryVars), 0);
+}
+
+// A stage script that fails: it writes a file into a folder that does not exist.
+class FailingStageScript : public ShellTest {
+ protected:
+  FailingStageScript() {
+    testkit::ScriptAssembler a;
+    a.op(73).S("NoFolder\\F.BIN").V(0).V(0).V(0).op(2).V(0);
+    testkit::NafWriter scenario;
+    scenario.add("bt300", "EVT", a.finish());
+    dir.write("DATA/Scenario.NAF", scenario.bytes());
+    dir.write("Data/BGM/EM03.dat", "x");
+    create();
+  }
+};
+
+// Notes the messages posted to the window without running them.
+class Posted : public WindowHandler {
+ public:
+  intptr_t message(uint32_t msg, intptr_t, intptr_t) override {
+    got.push_back(msg);
+    return 0;
+  }
+  std::vector<uint32_t> got;
+};
+
+TEST_F(FailingStageScript, IsShownAndTheBattleGoesOn) {
+  form->Mode = gmStory;
+  form->Battle = CreateBattle(3);
+  testing::internal::CaptureStderr();
+  h.app().send(UM_START_BATTLE, 3, 0);  // no stage here: the battle only gets its host
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(form->Battle, nullptr);
+  TKirobanto& battle = *form->Battle;
+  ASSERT_NE(battle.Host, nullptr);
+
+  // The messages that report the script's error.
+  const auto failures = [&] {
+    return std::count_if(h.backend().messages().begin(), h.backend().messages().end(),
+                         [](const std::string& m) { return m.find("NoFolder") != std::string::npos; });
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(battle.Host->RunStageEvent("bt300"), erBadScript);
+  EXPECT_EQ(failures(), 1);
+
+  // The opening script of battle 3 runs at tick 0 and fails there: the tick still ends by
+  // posting the next one.
+  for (int32_t i = 0; i < 4; ++i) battle.Units[static_cast<size_t>(i)].HP = 1;
+  battle.Tick = 0;
+  Posted posted;
+  h.app().setHandler(&posted);
+  EXPECT_NO_THROW(battle.BattleStep());
+  h.app().processMessages();
+  h.app().setHandler(spy.get());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failures(), 2);
+  EXPECT_EQ(std::count(posted.got.begin(), posted.got.end(), UM_BATTLE_STEP), 1);
+  EXPECT_EQ(battle.Tick, 1);
+  form->FreeBattle();
 }
 
 }  // namespace

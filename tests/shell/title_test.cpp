@@ -273,6 +273,27 @@ TEST_F(Title, EachItemRunsItsScreenInItsMode) {
   }
 }
 
+// Clicks whose press and release arrive together (a touchpad's tap, a remote desktop's click)
+// and short key taps choose as held ones do.
+TEST_F(Title, InstantClicksAndShortTapsChoose) {
+  create();
+  h.backend().clickAt(at(100), MouseButton::Left, TitleItem(2).X, TitleItem(2).Y, 0);
+  task(at(1200), [&] { EXPECT_EQ(form->Mode, gmTitleSubMenu); });
+  h.backend().clickAt(at(1500), MouseButton::Right, 5, 5, 0);
+  form->UMTitle();
+  EXPECT_EQ(form->Mode, gmIdle);
+  // In key mode: an arrow enters it on the first item (a new game), Return tapped for no time
+  // chooses it, and the question that follows is cancelled by a tap of the right button.
+  form->Step = 7;
+  h.backend().keyPressAt(at(100), vk::Down, 0);
+  h.backend().keyPressAt(at(400), vk::Return, 0);
+  h.backend().clickAt(at(1500), MouseButton::Right, 5, 5, 0);
+  form->UMTitle();
+  EXPECT_EQ(form->Mode, gmIdle);
+  EXPECT_EQ(form->Step, 7);
+  EXPECT_GE(spy->count(UM_UI_SOUND), 3u);
+}
+
 TEST_F(Title, TheTitleComesBackAfterASubMenuWithoutTheLogo) {
   create();
   form->Mode = gmIdle;

@@ -341,7 +341,7 @@ TEST_F(Window, ClosingWhileAScriptWaitsEndsTheScriptFirst) {
   bool returned = false;
   // A handler that pumps until the script engine is told to stop, as a script does.
   h.backend().taskAt(10, [&] {
-    while (form->Event->StopCode != erStopped) h.app().processMessages();
+    while (form->Event->StopCode != erStopped) h.app().waitMessages();
     returned = true;
   });
   runUntilClose(200);
