@@ -145,12 +145,12 @@ class Posted : public WindowHandler {
 
 TEST_F(FailingStageScript, IsShownAndTheBattleGoesOn) {
   form->Mode = gmStory;
-  form->Battle = CreateBattle(3);
+  // No stage here: the start is refused and the battle only gets its host (it is the test's,
+  // so it stays).
+  TKirobanto battle(3);
   testing::internal::CaptureStderr();
-  h.app().send(UM_START_BATTLE, 3, 0);  // no stage here: the battle only gets its host
+  StartBattle(battle);
   testing::internal::GetCapturedStderr();
-  ASSERT_NE(form->Battle, nullptr);
-  TKirobanto& battle = *form->Battle;
   ASSERT_NE(battle.Host, nullptr);
 
   // The messages that report the script's error.
@@ -175,7 +175,6 @@ TEST_F(FailingStageScript, IsShownAndTheBattleGoesOn) {
   EXPECT_EQ(failures(), 2);
   EXPECT_EQ(std::count(posted.got.begin(), posted.got.end(), UM_BATTLE_STEP), 1);
   EXPECT_EQ(battle.Tick, 1);
-  form->FreeBattle();
 }
 
 }  // namespace
