@@ -64,6 +64,8 @@ class Application;
 class TBattleView;
 class TDDSDCtrl;
 struct TComposition;
+struct TStageMap;
+class SlotImage;
 
 // ---------------------------------------------------------------------------------------------
 // Sizes and marks shared by the battle
@@ -300,24 +302,39 @@ class TKirobanto {
 
   // The stage of a new battle: ClearUnits, BuildMap, every slot freed, then the composition
   // file's objects and units. False when the stage cannot be used (a missing or damaged stage
-  // entry, a unit outside the map, an enemy class outside the class table, more enemies than
-  // slots 8..127); the battle must then not start.
+  // entry, a map smaller than the view, a unit outside the map, an enemy class outside the
+  // class table, more enemies than slots 8..127, no boss); the battle must then not start.
   bool LoadStage();
   // The resume twin of LoadStage over a unit table read from a save: the saved units keep
-  // their records; the composition gives back their classes, sprites, portraits and cells in
-  // UnitGrid. False as LoadStage, and when a unit on the map stands outside it.
+  // their records; the composition gives back their classes, sprites, portraits and the cells
+  // of the units on the map in UnitGrid. False as LoadStage, and when a unit on the map stands
+  // outside it.
   bool ReloadStage();
-  // The map picture, the mini-map surface, the grids, the attribute words and the move costs.
-  // False for a battle number outside 1..10, a missing or empty map picture, or a missing or
-  // short attribute entry.
+  // ReloadStage over stage entries already read.
+  bool ReloadStageFrom(TStageMap&& map, const TComposition& c);
+  // The map picture, the mini-map surface, the grids, the attribute words and the move costs,
+  // from ReadStageMap; false, with nothing changed, when that refuses the map.
   bool BuildMap();
   bool RebuildMap() { return BuildMap(); }
+  // A map that ReadStageMap accepted, given to the battle (what BuildMap does after the read).
+  void ApplyStageMap(TStageMap&& map);
+  // Whether the composition can be placed on a map of W x H cells: for a new stage (saved
+  // null) every player-side unit of slots 0..7 and every enemy on the map, every enemy class in
+  // the class table, at most 120 enemies and a boss line (bit 30 with a class from 40 on); for
+  // a resume the same of the enemies' classes and number, every unit of the saved table that
+  // is on the map standing inside it, and a boss among the slots the composition gives
+  // (0..7 + its enemy lines).
+  static bool CompositionFits(const TComposition& c, int32_t w, int32_t h,
+                              const std::array<TBattleUnit, kUnitSlots>* saved);
+  // The highest slot 0..lastUnit of a kind-$40 unit in use; -1 when there is none.
+  static int32_t FindBoss(const std::array<TBattleUnit, kUnitSlots>& units, int32_t lastUnit);
   // The SpriteCache entry of a class: the one holding it, or the first free one, which takes
   // the class and its sheet from the dot archive. -1 when all 32 entries hold other classes
   // (the unit then has no sprite).
   int32_t CacheUnitSprite(int32_t classId);
   // The composition's objects and units applied to the map and the unit table (LoadStage and
-  // ReloadStage after their preparation). False, as those say, for units that cannot be set.
+  // ReloadStage after their preparation). False, with nothing set, when CompositionFits
+  // refuses it.
   bool PlaceComposition(const TComposition& c, bool resume);
   // Stats, HP, MP, barriers, uses and the empty time lines of a new battle (Tick 0,
   // BossExposed 0). Facings and the time line entries are the caller's next steps
@@ -335,8 +352,14 @@ class TKirobanto {
   // battle slot, or holds a battle number outside 1..10, a tick outside 0..65535 or a LastUnit
   // outside -1..127.
   bool ReadBattleSlot(int32_t slot, int32_t& step);
-  // A resumed battle's loading (BattleNo 32 + slot): ReadBattleSlot, ReloadStage, and Boss
-  // found again. False when the slot or the stage cannot be used.
+  // The battle block of a slot that ReadBattleSlot's checks accepted, taken over.
+  void TakeSaveBlock(const SlotImage& b);
+  // A resumed battle's loading (BattleNo 32 + slot): the slot read as ReadBattleSlot reads it,
+  // the stage as ReloadStage places it, and Boss found again. The slot and the stage entries
+  // are both read and checked before anything is taken over, so a slot or a stage that cannot
+  // be used (a missing stage, one that does not fit the saved units, no boss) returns False
+  // with the game state (ScriptVars, StoryVars, PartyStatus), the step and the battle as they
+  // were.
   bool ResumeFromSlot(int32_t& step);
 
   // Terrain class 0..8 of the move cost: a terrain byte (bits 8..15) with exactly one set bit k
@@ -684,7 +707,8 @@ class TKirobanto {
 
   // A new battle (BattleNo 1..10) or a resume (32 + slot): the stage, the units, the attack
   // engine and the first tick. On a resume Step takes the story step of the slot. False, with
-  // a message and no tick, when the stage or the slot cannot be used.
+  // no tick posted and nothing of the game state changed, when the stage or the slot cannot be
+  // used (LoadStage, ResumeFromSlot) or the number is neither; the window then says so.
   bool StartBattle(int32_t& step);
   // The opening music and the briefing.
   void PlayIntro();

@@ -86,6 +86,22 @@ struct TComposition {
 // third "END".
 bool ParseComposition(const uint8_t* data, size_t size, TComposition& out);
 
+// A battle's map entries, read and checked but not yet given to a battle: the map picture, its
+// size in cells and the attribute words column by column.
+struct TStageMap {
+  std::unique_ptr<TBitmapX> Picture;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint16_t> Words;
+};
+// The map entries of battle 1..10 from the archives. False for another battle number, a missing
+// or unreadable map picture, a map smaller than the 13 x 8 view (the view would show cells that
+// are not there), or a missing or short attribute entry.
+bool ReadStageMap(int32_t battleNo, TStageMap& out);
+// The composition entry of battle 1..10 from the archives, parsed; false when it is missing or
+// ParseComposition refuses it.
+bool ReadStageComposition(int32_t battleNo, TComposition& out);
+
 // The bits of a stage value.
 namespace stagevalue {
 constexpr uint32_t kAbsent = 1u << 29;   // joins later through a stage event

@@ -4,7 +4,9 @@
 // Stage entries come from the archives on disk, so nothing in them is trusted: the attribute
 // words are read only when the whole block lies inside the entry, the composition is read from
 // the entry's own bytes (never past its end into the next entry), and a unit that cannot stand
-// on the map or has no class refuses the stage instead of writing outside the tables.
+// on the map or has no class refuses the stage instead of writing outside the tables. A stage
+// that could not be played (no boss, a map smaller than the view) is refused the same way.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -140,13 +142,15 @@ bool ParseComposition(const uint8_t* data, size_t size, TComposition& out) {
   return readSection(text, line, "DYNAMIC", out.Enemies);
 }
 
-bool TKirobanto::BuildMap() {
-  const TBattleMap* names = BattleMapOf(BattleNo);
+bool ReadStageMap(int32_t battleNo, TStageMap& out) {
+  const TBattleMap* names = BattleMapOf(battleNo);
   if (!names) return false;
   std::unique_ptr<TBitmapX> picture = TBitmapX::CreateFromArchive(FindArchive(names->Map), names->Map);
   const int32_t w = picture->W() / kCellSize;
   const int32_t h = picture->H() / kCellSize;
-  if (w <= 0 || h <= 0) return false;
+  // The view shows 13 x 8 cells from its origin; a smaller map would put the origin before
+  // the first cell and leave part of the view undrawn.
+  if (w < kViewColumns || h < kViewRows) return false;
   // The whole block of words must lie inside the attribute entry.
   const TNAF* attrArchive = FindArchive(names->Attributes);
   std::string type;
@@ -154,10 +158,40 @@ bool TKirobanto::BuildMap() {
   if (!attrArchive || attrArchive->GetEntryInfo(names->Attributes, type, offset, size) < 0) return false;
   const int64_t need = kAttributeHeaderSize + int64_t{2} * w * h;
   if (size < need) return false;
-  std::vector<uint8_t> words(static_cast<size_t>(need));
-  if (!attrArchive->ReadEntryData(names->Attributes, words.data(), static_cast<int32_t>(need))) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(need));
+  if (!attrArchive->ReadEntryData(names->Attributes, bytes.data(), static_cast<int32_t>(need))) return false;
+  out.Picture = std::move(picture);
+  out.Width = w;
+  out.Height = h;
+  out.Words.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (size_t i = 0; i < out.Words.size(); ++i) {
+    const size_t at = kAttributeHeaderSize + 2 * i;
+    out.Words[i] = ReadLE16(bytes.data() + at);
+  }
+  return true;
+}
 
-  MapPicture = std::move(picture);
+bool ReadStageComposition(int32_t battleNo, TComposition& c) {
+  const TBattleMap* names = BattleMapOf(battleNo);
+  if (!names) return false;
+  const TNAF* archive = FindArchive(names->Composition);
+  if (!archive) return false;
+  int32_t size = 0;
+  std::unique_ptr<TMemoryStream> bytes = archive->ExtractEntry(names->Composition, size);
+  if (!bytes) return false;
+  return ParseComposition(bytes->Memory(), static_cast<size_t>(bytes->Size()), c);
+}
+
+bool TKirobanto::BuildMap() {
+  TStageMap map;
+  if (!ReadStageMap(BattleNo, map)) return false;
+  ApplyStageMap(std::move(map));
+  return true;
+}
+
+void TKirobanto::ApplyStageMap(TStageMap&& map) {
+  const int32_t w = map.Width, h = map.Height;
+  MapPicture = std::move(map.Picture);
   MapWidth = w;
   MapHeight = h;
   MiniMap = TBitmapX::CreateSize(2 * w + 3, 2 * h + 3, 0xFFFFFF);
@@ -172,11 +206,9 @@ bool TKirobanto::BuildMap() {
   MoveGrid.Resize(gw, gh);
   ObjectGrid.Resize(gw, gh, kNoObject);
   UnitGrid.Resize(gw, gh, kNoUnit);
-  for (int32_t x = 1; x <= w; ++x)
-    for (int32_t y = 1; y <= h; ++y) {
-      const size_t at = static_cast<size_t>(kAttributeHeaderSize + 2 * ((x - 1) * h + (y - 1)));
-      AttrGrid.Set(x, y, ReadLE16(words.data() + at));
-    }
+  if (map.Words.size() == static_cast<size_t>(w) * static_cast<size_t>(h))
+    for (int32_t x = 1; x <= w; ++x)
+      for (int32_t y = 1; y <= h; ++y) AttrGrid.Set(x, y, map.Words[static_cast<size_t>((x - 1) * h + (y - 1))]);
   for (int32_t x = 0; x < gw; ++x)
     for (int32_t y = 0; y < gh; ++y) {
       const uint16_t attr = AttrGrid.Get(x, y);
@@ -186,7 +218,6 @@ bool TKirobanto::BuildMap() {
         cost = static_cast<int16_t>(TerrainMoveCost[TerrainClass(attr)]);
       CostGrid.Set(x, y, cost);
     }
-  return true;
 }
 
 int32_t TKirobanto::CacheUnitSprite(int32_t classId) {
@@ -205,22 +236,40 @@ int32_t TKirobanto::CacheUnitSprite(int32_t classId) {
   return -1;
 }
 
+int32_t TKirobanto::FindBoss(const std::array<TBattleUnit, kUnitSlots>& units, int32_t lastUnit) {
+  for (int32_t i = std::min(lastUnit, kUnitSlots - 1); i >= 0; --i) {
+    const TBattleUnit& u = units[static_cast<size_t>(i)];
+    if (u.UnitId != -1 && u.Kind == kKindBoss) return i;
+  }
+  return -1;
+}
+
+bool TKirobanto::CompositionFits(const TComposition& c, int32_t w, int32_t h,
+                                 const std::array<TBattleUnit, kUnitSlots>* saved) {
+  const auto onMap = [&](int32_t x, int32_t y) { return x >= 1 && y >= 1 && x <= w && y <= h; };
+  if (c.Enemies.size() > static_cast<size_t>(kUnitSlots - kFirstEnemy)) return false;
+  for (const TStageEntry& e : c.Enemies)
+    if (!CharaOf(static_cast<int32_t>(stagevalue::Low(e.Value))) || (!saved && !onMap(e.X, e.Y))) return false;
+  if (saved) {
+    // A saved unit on the map must stand on it, and the battle needs its boss: without one
+    // the barrier would count as gone from the first tick and the boss music would play.
+    for (const TBattleUnit& u : *saved)
+      if (u.UnitId != -1 && u.Present && !onMap(u.X, u.Y)) return false;
+    return FindBoss(*saved, kFirstEnemy - 1 + static_cast<int32_t>(c.Enemies.size())) >= 0;
+  }
+  for (const TStageEntry& e : c.Players)
+    if (stagevalue::Low(e.Value) < static_cast<uint32_t>(kFirstEnemy) && !onMap(e.X, e.Y)) return false;
+  // The battle is won by the boss's fall; a stage without one cannot be played.
+  for (const TStageEntry& e : c.Enemies)
+    if ((e.Value & stagevalue::kElite) && stagevalue::Low(e.Value) >= 40) return true;
+  return false;
+}
+
 bool TKirobanto::PlaceComposition(const TComposition& c, bool resume) {
   const auto onMap = [&](int32_t x, int32_t y) { return x >= 1 && y >= 1 && x <= MapWidth && y <= MapHeight; };
   // Everything is checked before anything is set, so a refused stage leaves the table as the
   // preparation left it.
-  if (c.Enemies.size() > static_cast<size_t>(kUnitSlots - kFirstEnemy)) return false;
-  if (!resume) {
-    for (const TStageEntry& e : c.Players)
-      if (stagevalue::Low(e.Value) < static_cast<uint32_t>(kFirstEnemy) && !onMap(e.X, e.Y)) return false;
-  }
-  for (const TStageEntry& e : c.Enemies)
-    if (!CharaOf(static_cast<int32_t>(stagevalue::Low(e.Value))) || (!resume && !onMap(e.X, e.Y))) return false;
-  if (resume) {
-    // A saved unit on the map must stand on it.
-    for (const TBattleUnit& u : Units)
-      if (u.UnitId != -1 && u.Present && !onMap(u.X, u.Y)) return false;
-  }
+  if (!CompositionFits(c, MapWidth, MapHeight, resume ? &Units : nullptr)) return false;
   // A unit that starts absent is marked on its cell too, but never over a present unit that
   // the file placed there first: that unit would vanish from the grid (no longer drawn,
   // blocking nor targeted) while it stands on the map.
@@ -253,7 +302,9 @@ bool TKirobanto::PlaceComposition(const TComposition& c, bool resume) {
       if (s == 4) u.Present = BattleNo >= 9 && StoryVars[1] == 2;
       u.Kind = s < kFirstAlly ? kKindHero : kKindAlly;
     }
-    setUnitCell(u.X, u.Y, s);
+    // As with the enemies: a resumed unit stands in the grid only while it is on the map. A
+    // waiting one at its old cell would take that cell from whoever stands there now.
+    if (!resume || u.Present) setUnitCell(u.X, u.Y, s);
   }
 
   EnemyCount = -1;
@@ -286,22 +337,6 @@ bool TKirobanto::PlaceComposition(const TComposition& c, bool resume) {
   return true;
 }
 
-namespace {
-
-// The composition entry's own bytes, or false when the entry is missing.
-bool readComposition(int32_t battleNo, TComposition& c) {
-  const TBattleMap* names = BattleMapOf(battleNo);
-  if (!names) return false;
-  const TNAF* archive = FindArchive(names->Composition);
-  if (!archive) return false;
-  int32_t size = 0;
-  std::unique_ptr<TMemoryStream> bytes = archive->ExtractEntry(names->Composition, size);
-  if (!bytes) return false;
-  return ParseComposition(bytes->Memory(), static_cast<size_t>(bytes->Size()), c);
-}
-
-}  // namespace
-
 bool TKirobanto::LoadStage() {
   ClearUnits();
   if (!BuildMap()) return false;
@@ -311,10 +346,18 @@ bool TKirobanto::LoadStage() {
     u.ClassId = -1;
   }
   TComposition c;
-  return readComposition(BattleNo, c) && PlaceComposition(c, false);
+  return ReadStageComposition(BattleNo, c) && PlaceComposition(c, false);
 }
 
 bool TKirobanto::ReloadStage() {
+  TStageMap map;
+  TComposition c;
+  if (!ReadStageMap(BattleNo, map) || !ReadStageComposition(BattleNo, c)) return false;
+  return ReloadStageFrom(std::move(map), c);
+}
+
+bool TKirobanto::ReloadStageFrom(TStageMap&& map, const TComposition& c) {
+  if (!CompositionFits(c, map.Width, map.Height, &Units)) return false;
   // The saved sprite entries and portrait references mean nothing in this run.
   const int32_t last = LastUnit < kUnitSlots ? LastUnit : kUnitSlots - 1;
   for (int32_t i = 0; i <= last; ++i) {
@@ -325,9 +368,8 @@ bool TKirobanto::ReloadStage() {
     e.Class = -1;
     e.Sheet.reset();
   }
-  if (!RebuildMap()) return false;
-  TComposition c;
-  return readComposition(BattleNo, c) && PlaceComposition(c, true);
+  ApplyStageMap(std::move(map));
+  return PlaceComposition(c, true);
 }
 
 void TKirobanto::InitUnits() {

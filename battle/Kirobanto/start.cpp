@@ -1,6 +1,4 @@
 // The start of a battle: a new one from its stage, or a resume from a save slot.
-#include <cstdio>
-
 #include "battle/BattleView.h"
 #include "battle/Kirobanto.h"
 #include "battle/Kirobanto/internal.h"
@@ -29,10 +27,8 @@ bool TKirobanto::StartBattle(int32_t& step) {
   const bool resume = BattleNo >= kResumeBase && BattleNo <= kLastResume;
   if (!fresh && !resume) return false;
   if (fresh) {
-    if (!LoadStage()) {
-      std::fprintf(stderr, "kirobanto: the stage of battle %d cannot be used\n", BattleNo);
-      return false;
-    }
+    // The window says so and goes back to the title.
+    if (!LoadStage()) return false;
     InitUnits();
     // Facings before the scheduler: both draw from the generator, in this order.
     for (int32_t s = 0; s <= LastUnit && s < kUnitSlots; ++s) {
@@ -44,12 +40,8 @@ bool TKirobanto::StartBattle(int32_t& step) {
       if (u.UnitId != -1 && u.Present && s != kFirstAlly) ScheduleUnit(s);
     }
   } else {
-    const int32_t slot = BattleNo - kResumeBase;
     int32_t slotStep = step;
-    if (!ResumeFromSlot(slotStep)) {
-      std::fprintf(stderr, "kirobanto: save slot %d holds no battle that can be resumed\n", slot);
-      return false;
-    }
+    if (!ResumeFromSlot(slotStep)) return false;
     step = slotStep;
   }
   View = std::make_unique<TBattleView>(*this);

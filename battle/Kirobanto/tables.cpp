@@ -1,4 +1,5 @@
-// The battle's constant tables.
+// The battle's constant tables. The rows whose values are ours (most hero level rows, most
+// weapon numbers) are explained, with what a player meets because of them, in tables.md.
 #include <array>
 
 #include "battle/Kirobanto.h"

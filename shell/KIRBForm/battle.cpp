@@ -7,6 +7,7 @@
 
 #include "battle/BattleHost.h"
 #include "battle/Kirobanto.h"
+#include "core/Cp932.h"
 #include "core/Messages.h"
 #include "script/EventerII.h"
 #include "shell/KIRBForm.h"
@@ -66,19 +67,45 @@ void TKIRBForm::FreeBattle() {
 }
 TKirobanto* CreateBattle(int32_t number) { return new TKirobanto(number); }
 
+namespace {
+
+// What the window says when a battle cannot start: the stage of a new battle, or the battle of
+// a save slot, cannot be used.
+const JpText kStageRefused1("戦闘");
+const JpText kStageRefused2("のステージデータが使えないため、開始できません。");
+const JpText kResumeRefused("このセーブデータの戦闘は、ステージデータが使えないため再開できません。");
+const JpText kBackToTitle("\rタイトルに戻ります。");
+
+std::string RefusalText(int32_t battleNo) {
+  if (battleNo >= TKirobanto::kResumeBase) return kResumeRefused.str() + kBackToTitle.str();
+  return kStageRefused1.str() + " " + std::to_string(battleNo) + " " + kStageRefused2.str() + kBackToTitle.str();
+}
+
+}  // namespace
+
 void StartBattle(TKirobanto& battle) {
   battle.EasyBattles = OptionWord(opt::EasyBattles) != 0;
   battle.ShortAnimations = OptionWord(opt::ShortBattleAnimations) != 0;
-  if (KIRBForm) {
-    if (!KIRBForm->BattleHost) KIRBForm->BattleHost = std::make_unique<FormBattleHost>(*KIRBForm);
-    battle.Host = KIRBForm->BattleHost.get();
-    battle.SoundCtrl = KIRBForm->Sound.get();
-    int32_t step = KIRBForm->Step;
-    if (battle.StartBattle(step)) KIRBForm->Step = step;
-  } else {
+  if (!KIRBForm) {
     int32_t step = 0;
     battle.StartBattle(step);
+    return;
   }
+  TKIRBForm& f = *KIRBForm;
+  if (!f.BattleHost) f.BattleHost = std::make_unique<FormBattleHost>(f);
+  battle.Host = f.BattleHost.get();
+  battle.SoundCtrl = f.Sound.get();
+  const int32_t number = battle.BattleNo;
+  int32_t step = f.Step;
+  if (battle.StartBattle(step)) {
+    f.Step = step;
+    return;
+  }
+  // No tick was posted: without this the window would stay in the battle's mode with nothing
+  // on it. The battle goes, and the idle handler brings the title back.
+  f.App.showMessage(RefusalText(number));
+  if (f.Battle == &battle) f.FreeBattle();
+  f.Mode = gmIdle;
 }
 
 void BattleStep(TKirobanto& battle) { battle.BattleStep(); }

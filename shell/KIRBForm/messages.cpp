@@ -80,6 +80,7 @@ void TKIRBForm::UMTextPageWait(intptr_t lParam) {
 
 void TKIRBForm::UMStartBattle() {
   Mode = gmBattle;
+  // A refused start says so and leaves the mode idle, which brings the title back.
   if (Battle) StartBattle(*Battle);
 }
 

@@ -124,6 +124,8 @@ void TKIRBForm::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   RestoreDisplay();
+  // A battle still running when the window closes (the game ended from inside it) goes with it.
+  FreeBattle();
   Event.reset();
   // Ends the music's notification thread before the component goes.
   Sound.reset();

@@ -308,5 +308,129 @@ TEST_F(ResumeTest, ASlotThatDoesNotFitTheStageIsRefused) {
   EXPECT_FALSE(battle->ResumeFromSlot(step));
 }
 
+// Every cell of the unit grid names a present unit that stands there, and every present unit
+// stands in the grid on its cell; one line per break.
+std::vector<std::string> GridBreaks(const TKirobanto& b) {
+  std::vector<std::string> out;
+  for (int32_t x = 0; x < b.UnitGrid.Width(); ++x)
+    for (int32_t y = 0; y < b.UnitGrid.Height(); ++y) {
+      const int32_t s = b.UnitGrid.Get(x, y);
+      if (s == kNoUnit) continue;
+      const TBattleUnit* u = b.Unit(s);
+      if (!u || !u->Present || u->X != x || u->Y != y)
+        out.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ") holds " + std::to_string(s));
+    }
+  for (int32_t s = 0; s < kUnitSlots; ++s) {
+    const TBattleUnit& u = b.Units[static_cast<size_t>(s)];
+    if (u.Present && b.UnitGrid.Get(u.X, u.Y) != s) out.push_back("unit " + std::to_string(s) + " not in the grid");
+  }
+  return out;
+}
+
+// Battle 1 as the story has it: hero 1 waits on the guest's cell until the guest leaves. Saved
+// after play, a resume puts only the units on the map into the grid, wherever the waiting ones
+// were written.
+TEST_F(BattleSaveTest, AResumeGivesTheGridOnlyTheUnitsOnTheMap) {
+  struct Case {
+    const char* why;
+    std::function<void(TKirobanto&)> play;
+  };
+  const Case cases[] = {
+      {"hero 1 waits on the guest's cell", [](TKirobanto&) {}},
+      {"hero 0 walked onto a cell where an absent enemy waits",
+       [](TKirobanto& b) {
+         b.UnitGrid.Set(b.Units[0].X, b.Units[0].Y, kNoUnit);
+         b.Units[0].X = 10;
+         b.Units[0].Y = 6;
+       }},
+      {"the guest left: its cell is empty but for waiting hero 1",
+       [](TKirobanto& b) { b.RemoveUnit(5); }},
+      {"an enemy fell where hero 2 then walked",
+       [](TKirobanto& b) {
+         b.RemoveUnit(8);
+         b.UnitGrid.Set(b.Units[2].X, b.Units[2].Y, kNoUnit);
+         b.Units[2].X = b.Units[8].X;
+         b.Units[2].Y = b.Units[8].Y;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CompositionWriter w;
+    // Hero 1's line comes first: a reader that writes it would hold the cell until the
+    // guest's line comes, and keep it once the guest has gone.
+    w.player(3, 3, PlayerValue(1, 1, 0, true)).player(3, 3, PlayerValue(5, 5));
+    w.player(6, 2, PlayerValue(0, 0)).player(6, 5, PlayerValue(2, 2)).player(7, 5, PlayerValue(3, 3));
+    w.enemy(10, 6, EnemyValue(8, 8, 0, 0, false, true)).enemy(11, 2, EnemyValue(9, 9));
+    w.enemy(12, 7, EnemyValue(41, 10, 0, 0, true));
+    install(w);
+    ASSERT_TRUE(load());
+    battle->InitUnits();
+    c.play(*battle);
+    std::vector<uint8_t> image(21028, 0);
+    PutHeader(image, 2, 1);
+    battle->PutSaveBlock(image);
+    writeSlot(0, image);
+    battle = std::make_unique<TKirobanto>(32);
+    int32_t step = 0;
+    ASSERT_TRUE(battle->ResumeFromSlot(step));
+    EXPECT_EQ(GridBreaks(*battle), std::vector<std::string>{});
+    EXPECT_EQ(unit(1).Present, 0);
+    EXPECT_EQ(unit(1).Cell(), (TPoint{3, 3}));
+  }
+}
+
+// A resume that is refused leaves the story, the party, the step and the battle object as they
+// were: the stage is checked before anything of the slot is taken.
+TEST_F(ResumeTest, ARefusedResumeChangesNothing) {
+  struct Case {
+    const char* why;
+    std::function<void()> damage;
+  };
+  const auto saved = [this](int32_t slot, size_t offset, int32_t value) {
+    std::vector<uint8_t> v(4);
+    Put32(v, 0, value);
+    WriteFileAt(file(), v.data(), 4, static_cast<int32_t>(4 * 200000 + 161328 + 149 * slot + offset));
+  };
+  const Case cases[] = {
+      {"the stage's entries are gone", [this] { install(Stage{.map = std::nullopt, .attributes = std::nullopt}); }},
+      {"the composition is gone", [this] { install(Stage{}); }},
+      {"the map has become smaller than the view",
+       [this] {
+         CompositionWriter c;
+         c.enemy(1, 2, EnemyValue(8, 8)).enemy(1, 4, EnemyValue(8, 9)).enemy(2, 3, EnemyValue(40, 10, 0, 0, true));
+         Stage s;
+         s.map = MapBmp(12 * kCellSize, 8 * kCellSize);
+         s.attributes = testkit::AttributeFile(12, 8, DistinctWord);
+         s.composition = c.bytes();
+         install(s);
+       }},
+      {"the saved boss is no boss", [&] { saved(10, 140, kKindEnemy); }},
+      {"a saved unit on the map stands outside it", [&] { saved(8, 16, StageTest::kW + 1); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.damage();
+    for (int32_t i = 0; i < kScriptVarCount; ++i) ScriptVars[i] = 3 * i;
+    for (int32_t i = 0; i < kStoryVarCount; ++i) StoryVars[i] = 7 * i;
+    for (int32_t i = 0; i < kPartyStatusSize; ++i) PartyStatus[i] = static_cast<uint8_t>(i ^ 0x5A);
+    battle = std::make_unique<TKirobanto>(32 + 4);
+    int32_t step = 21;
+    EXPECT_FALSE(battle->ResumeFromSlot(step)) << c.why;
+    EXPECT_EQ(step, 21) << c.why;
+    EXPECT_EQ(battle->BattleNo, 36) << c.why;
+    EXPECT_EQ(battle->Tick, 0) << c.why;
+    EXPECT_EQ(battle->LastUnit, 0) << c.why;
+    EXPECT_EQ(unit(0).HP, 0) << c.why;
+    EXPECT_EQ(battle->MapPicture, nullptr) << c.why;
+    bool same = true;
+    for (int32_t i = 0; i < kScriptVarCount; ++i) same = same && ScriptVars[i] == 3 * i;
+    for (int32_t i = 0; i < kStoryVarCount; ++i) same = same && StoryVars[i] == 7 * i;
+    for (int32_t i = 0; i < kPartyStatusSize; ++i) same = same && PartyStatus[i] == static_cast<uint8_t>(i ^ 0x5A);
+    EXPECT_TRUE(same) << c.why;
+    battle.reset();
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace kiro::battletest

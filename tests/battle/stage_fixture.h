@@ -39,8 +39,9 @@ inline uint16_t DistinctWord(int32_t x, int32_t y) { return static_cast<uint16_t
 
 class StageTest : public ::testing::Test {
  protected:
-  static constexpr int32_t kW = 7;
-  static constexpr int32_t kH = 5;
+  // The smallest map a battle accepts: the view's 13 x 8 cells.
+  static constexpr int32_t kW = 13;
+  static constexpr int32_t kH = 8;
 
   // What goes into the map archive; a field left empty leaves its entry out.
   struct Stage {

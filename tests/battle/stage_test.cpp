@@ -219,6 +219,7 @@ TEST_F(StageTest, AnAbsentUnitNeverHidesAPresentOneInTheGrid) {
   c.player(2, 2, PlayerValue(5, 5)).player(2, 2, PlayerValue(1, 1, 0, true));
   c.player(4, 4, PlayerValue(3, 3, 0, true)).player(4, 4, PlayerValue(0, 0));
   c.enemy(6, 1, EnemyValue(8, 8)).enemy(6, 1, EnemyValue(8, 9, 0, 0, false, true));
+  c.enemy(kW, kH, EnemyValue(40, 10, 0, 0, true));
   install(c);
   ASSERT_TRUE(load());
   EXPECT_EQ(battle->UnitGrid.Get(2, 2), 5);
@@ -244,12 +245,12 @@ TEST_F(StageTest, CostsFollowTheAttributeWord) {
       if (c.x == x && c.y == y) return c.word;
     return 0x0100;
   });
-  s.composition = CompositionWriter().bytes();
+  s.composition = CompositionWriter().enemy(kW, kH, EnemyValue(40, 8, 0, 0, true)).bytes();
   install(s);
   ASSERT_TRUE(load());
   for (const Cell& c : cells) EXPECT_EQ(battle->CostGrid.Get(c.x, c.y), c.cost) << std::hex << c.word;
-  EXPECT_EQ(battle->LastUnit, kFirstEnemy - 1);
-  EXPECT_EQ(battle->EnemyCount, -1);
+  EXPECT_EQ(battle->LastUnit, kFirstEnemy);
+  EXPECT_EQ(battle->EnemyCount, 0);
 }
 
 TEST_F(StageTest, TheFifthHeroJoinsOnlyOnTheSecondRouteOfTheLastBattles) {
@@ -258,6 +259,7 @@ TEST_F(StageTest, TheFifthHeroJoinsOnlyOnTheSecondRouteOfTheLastBattles) {
       for (bool absentBit : {false, true}) {
         CompositionWriter c;
         c.player(2, 2, PlayerValue(4, 4, 0, absentBit)).player(3, 3, PlayerValue(3, 3, 0, absentBit));
+        c.enemy(kW, kH, EnemyValue(40, 8, 0, 0, true));
         install(c, battleNo);
         StoryVars[1] = route;
         ASSERT_TRUE(load(battleNo)) << battleNo;
@@ -274,6 +276,7 @@ TEST_F(StageTest, AThirtyThirdClassGetsNoSprite) {
   // Classes 8..39: 32 enemy classes, so with the hero class 0 the 33rd is class 39.
   for (int32_t cls = 8; cls <= 39; ++cls) c.enemy(1 + (cls % kW), 1 + (cls / kW) % kH, EnemyValue(cls, cls));
   c.enemy(2, 2, EnemyValue(8, 50));  // an old class still finds its entry
+  c.enemy(kW, kH, EnemyValue(40, 51, 0, 0, true));
   install(c);
   ASSERT_TRUE(load());
   EXPECT_EQ(unit(0).SpriteSlot, 0);
@@ -286,10 +289,12 @@ TEST_F(StageTest, AThirtyThirdClassGetsNoSprite) {
 
 // Damaged stages: each either loads quietly with the noted effect or is refused.
 TEST_F(StageTest, DamagedStagesLoadQuietlyOrAreRefused) {
-  const auto comp = [](const std::function<void(CompositionWriter&)>& f, int32_t ends = 3) {
+  // A hero, the case's lines and, unless the case leaves it out, the boss after them.
+  const auto comp = [](const std::function<void(CompositionWriter&)>& f, int32_t ends = 3, bool boss = true) {
     CompositionWriter c;
     c.player(1, 1, PlayerValue(0, 0));
     f(c);
+    if (boss) c.enemy(kW, kH, EnemyValue(40, 99, 0, 0, true));
     return c.bytes(ends);
   };
   struct Case {
@@ -373,7 +378,7 @@ TEST_F(StageTest, DamagedStagesLoadQuietlyOrAreRefused) {
       {"120 enemies fill slots 8..127",
        [&](Stage& s) {
          s.composition = comp([](CompositionWriter& c) {
-           for (int32_t i = 0; i < 120; ++i) c.enemy(2, 2, EnemyValue(8, 8));
+           for (int32_t i = 0; i < 119; ++i) c.enemy(2, 2, EnemyValue(8, 8));
          });
        },
        true,
@@ -384,10 +389,50 @@ TEST_F(StageTest, DamagedStagesLoadQuietlyOrAreRefused) {
       {"121 enemies",
        [&](Stage& s) {
          s.composition = comp([](CompositionWriter& c) {
-           for (int32_t i = 0; i < 121; ++i) c.enemy(2, 2, EnemyValue(8, 8));
+           for (int32_t i = 0; i < 120; ++i) c.enemy(2, 2, EnemyValue(8, 8));
          });
        },
        false},
+      // The battle is won by the boss's fall: a stage without one is refused, whether it has
+      // no elite line at all, only elites below class 40, or a class-40 enemy without the bit.
+      {"no boss", [&](Stage& s) { s.composition = comp([](CompositionWriter& c) { c.enemy(2, 2, EnemyValue(8, 8)); }, 3, false); },
+       false},
+      {"elites below class 40 only",
+       [&](Stage& s) { s.composition = comp([](CompositionWriter& c) { c.enemy(2, 2, EnemyValue(39, 8, 0, 0, true)); }, 3, false); },
+       false},
+      {"class 40 without the boss bit",
+       [&](Stage& s) { s.composition = comp([](CompositionWriter& c) { c.enemy(2, 2, EnemyValue(40, 8)); }, 3, false); },
+       false},
+      {"an absent boss, who joins later",
+       [&](Stage& s) {
+         s.composition =
+             comp([](CompositionWriter& c) { c.enemy(2, 2, EnemyValue(41, 8, 0, 0, true, true)); }, 3, false);
+       },
+       true, [](TKirobanto& b) { EXPECT_EQ(b.Units[8].Kind, kKindBoss); }},
+      // The view shows 13 x 8 cells: a map with fewer columns or rows is refused.
+      {"map one column narrower than the view",
+       [&](Stage& s) {
+         s.map = MapBmp((kViewColumns - 1) * kCellSize, kH * kCellSize);
+         s.composition = comp(none);
+       },
+       false},
+      {"map one row shorter than the view",
+       [&](Stage& s) {
+         s.map = MapBmp(kW * kCellSize, (kViewRows - 1) * kCellSize - 1);
+         s.composition = comp(none);
+       },
+       false},
+      {"map of the view's size with a few spare pixels",
+       [&](Stage& s) {
+         s.map = MapBmp(kViewColumns * kCellSize + 47, kViewRows * kCellSize + 47);
+         s.attributes = testkit::AttributeFile(kViewColumns, kViewRows, DistinctWord);
+         s.composition = comp(none);
+       },
+       true,
+       [](TKirobanto& b) {
+         EXPECT_EQ(b.MapWidth, kViewColumns);
+         EXPECT_EQ(b.MapHeight, kViewRows);
+       }},
       {"a fourth field and a quoted field",
        [&](Stage& s) { s.composition = comp([](CompositionWriter& c) { c.raw(c.Enemies, "\"2\",3,8,junk,more"); }); },
        true,
@@ -464,6 +509,7 @@ TEST_F(StageTest, LaterBattlesStartTheHeroesFromTheRowsTheLastOneEndedWith) {
   for (int32_t i = 0; i < kHeroCount; ++i) WritePartyRow(kPartyEndRows, i, {10 + i, 150 + i, 30, 30, 30, 14, 20, 800});
   CompositionWriter c;
   c.player(1, 1, PlayerValue(0, 0)).player(2, 1, PlayerValue(3, 3));
+  c.enemy(kW, kH, EnemyValue(40, 8, 0, 0, true));
   install(c, 5);
   ASSERT_TRUE(load(5));
   battle->InitUnits();

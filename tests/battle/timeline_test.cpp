@@ -405,7 +405,7 @@ TEST_F(StartTest, TheDemoBattleStartsAndItsFirstTickIsPosted) {
 TEST_F(StartTest, TheGuestIsNeverScheduled) {
   testkit::CompositionWriter c;
   c.player(1, 1, testkit::PlayerValue(0, 0)).player(2, 1, testkit::PlayerValue(5, 5));
-  c.enemy(5, 5, testkit::EnemyValue(40, 8));
+  c.enemy(5, 5, testkit::EnemyValue(40, 8, 0, 0, true));
   install(c);
   make(1);
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
@@ -419,6 +419,7 @@ TEST_F(StartTest, FacingsAreChosenInSlotOrderBeforeTheScheduler) {
   testkit::CompositionWriter c;
   c.player(1, 1, testkit::PlayerValue(0, 0));
   c.enemy(4, 1, testkit::EnemyValue(8, 8)).enemy(1, 4, testkit::EnemyValue(8, 9)).enemy(2, 5, testkit::EnemyValue(8, 10, 0, 0, false, true));
+  c.enemy(13, 8, testkit::EnemyValue(40, 11, 0, 0, true));
   install(c);
   make(1);
   h.backend().clickAt(h.now() + 1500, MouseButton::Left, 200, 200);
@@ -427,9 +428,10 @@ TEST_F(StartTest, FacingsAreChosenInSlotOrderBeforeTheScheduler) {
   int32_t step = 0;
   ASSERT_TRUE(battle->StartBattle(step));
   // Hero 0 draws between its two nearest enemies (the second: down), each enemy "among" its
-  // one nearest hero, the absent enemy as well; then the scheduler gives the enemies their
-  // phases (class 8 in battle 1: 512 div 9 = 56 ticks).
-  EXPECT_EQ(draws.ranges, (std::vector<int32_t>{2, 1, 1, 1, 112, 112}));
+  // one nearest hero, the absent enemy as well, but not the boss in the far corner (no hero
+  // within 5 cells); then the scheduler gives the present enemies their phases (class 8 in
+  // battle 1: 512 div 9 = 56 ticks; the boss's class 40: 512 div 19 = 26).
+  EXPECT_EQ(draws.ranges, (std::vector<int32_t>{2, 1, 1, 1, 112, 112, 52}));
   EXPECT_EQ(unit(0).Facing, 0);
   EXPECT_EQ(unit(8).Facing, 1);
   EXPECT_EQ(unit(9).Facing, 3);

@@ -2,9 +2,14 @@
 // the queue, the mode, the menus and the script engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "battle/BattleHost.h"
 #include "battle/Kirobanto.h"
 #include "core/Messages.h"
+#include "core/PrjUtils.h"
+#include "core/SaveFile.h"
 #include "script/EventerII.h"
 #include "shell_fixture.h"
 #include "testkit/NafWriter.h"
@@ -20,17 +25,18 @@ class BattleHostTest : public ShellTest {
 
 TEST_F(BattleHostTest, TheStartHandsTheBattleTheWindowThroughItsHost) {
   form->Mode = gmStory;
-  form->Battle = CreateBattle(3);
+  // A battle the window does not own, so that it stays after its refused start (the test
+  // folder holds no stage).
+  TKirobanto battle(3);
   testing::internal::CaptureStderr();
-  h.app().send(UM_START_BATTLE, 3, 0);  // the test folder holds no stage: the start is refused
+  StartBattle(battle);
   testing::internal::GetCapturedStderr();
-  ASSERT_NE(form->Battle, nullptr);
-  TBattleHost* host = form->Battle->Host;
+  TBattleHost* host = battle.Host;
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->Window(), &h.app());
   EXPECT_EQ(host->BackBuffer(), form->BackBuffer.get());
-  EXPECT_EQ(form->Battle->Screen(), form->BackBuffer.get());
-  EXPECT_EQ(form->Battle->SoundCtrl, form->Sound.get());
+  EXPECT_EQ(battle.Screen(), form->BackBuffer.get());
+  EXPECT_EQ(battle.SoundCtrl, form->Sound.get());
 
   // The map-input mode, which lets the mouse-move handler reach the hover display.
   host->SetMapInputMode(true);
@@ -61,8 +67,56 @@ TEST_F(BattleHostTest, TheStartHandsTheBattleTheWindowThroughItsHost) {
   // The quit question is the script engine's choice; cancelled, it answers -1.
   h.backend().clickAt(h.now() + 300, MouseButton::Right, 320, 240);
   EXPECT_EQ(host->RunChoice(240, true, "Q", {"A", "B"}), -1);
+}
 
-  form->FreeBattle();
+// A battle that cannot start (its stage is not in the folder, or the stage of the battle a slot
+// holds) says so in a message box, goes, and leaves the window idle, so that the idle handler
+// brings the title back; a refused resume keeps the story where it was.
+TEST_F(BattleHostTest, ARefusedStartSaysSoAndGoesBackToTheTitle) {
+  struct Case {
+    const char* why;
+    uint32_t msg;
+    intptr_t wParam;
+    const char* says;  // UTF-8
+  };
+  const Case cases[] = {
+      {"the story's battle 3", UM_START_BATTLE, 3, "戦闘 3 のステージデータが使えないため"},
+      {"the battle of save slot 2", UM_LOAD_SLOT, 2, "このセーブデータの戦闘は"},
+  };
+  {
+    // Slot 2: a battle of battle 1 with its header.
+    std::fill(std::begin(StoryVars), std::end(StoryVars), 5);
+    TKirobanto saved(1);
+    std::vector<uint8_t> image;
+    PutSlotHeader(image, skBattle, 7);
+    saved.PutSaveBlock(image);
+    WriteSaveSlot(2, image);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::fill(std::begin(StoryVars), std::end(StoryVars), 9);
+    form->Step = 4;
+    form->Mode = gmStory;
+    if (c.msg == UM_START_BATTLE) form->Battle = CreateBattle(3);
+    const size_t shown = h.backend().messages().size();
+    testing::internal::CaptureStderr();
+    h.app().send(c.msg, c.wParam, c.wParam);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(h.backend().messages().size(), shown + 1);
+    EXPECT_NE(h.backend().messages().back().find(c.says), std::string::npos) << h.backend().messages().back();
+    EXPECT_NE(h.backend().messages().back().find("タイトルに戻ります"), std::string::npos);
+    EXPECT_EQ(form->Battle, nullptr);
+    EXPECT_EQ(form->Mode, gmIdle);
+    EXPECT_EQ(form->Step, 4);
+    EXPECT_EQ(StoryVars[1], 9);
+    // Nothing of the battle is waiting; the idle handler asks for the title.
+    std::vector<Received> posted = takePosted();
+    EXPECT_TRUE(std::none_of(posted.begin(), posted.end(), [](const Received& r) { return r.msg == UM_BATTLE_STEP; }));
+    form->MainHandler();
+    posted = takePosted();
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const Received& r) { return r.msg == UM_TITLE; }));
+  }
+  std::fill(std::begin(StoryVars), std::end(StoryVars), 0);
 }
 
 // A stage script that fails: it writes a file into a folder that does not exist.
@@ -91,12 +145,12 @@ class Posted : public WindowHandler {
 
 TEST_F(FailingStageScript, IsShownAndTheBattleGoesOn) {
   form->Mode = gmStory;
-  form->Battle = CreateBattle(3);
+  // No stage here: the start is refused and the battle only gets its host (it is the test's,
+  // so it stays).
+  TKirobanto battle(3);
   testing::internal::CaptureStderr();
-  h.app().send(UM_START_BATTLE, 3, 0);  // no stage here: the battle only gets its host
+  StartBattle(battle);
   testing::internal::GetCapturedStderr();
-  ASSERT_NE(form->Battle, nullptr);
-  TKirobanto& battle = *form->Battle;
   ASSERT_NE(battle.Host, nullptr);
 
   // The messages that report the script's error.
@@ -121,7 +175,6 @@ TEST_F(FailingStageScript, IsShownAndTheBattleGoesOn) {
   EXPECT_EQ(failures(), 2);
   EXPECT_EQ(std::count(posted.got.begin(), posted.got.end(), UM_BATTLE_STEP), 1);
   EXPECT_EQ(battle.Tick, 1);
-  form->FreeBattle();
 }
 
 }  // namespace

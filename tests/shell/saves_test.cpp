@@ -598,15 +598,17 @@ TEST_F(Saves, ABattleSaveWritesTheCommonHeaderWithKindTwo) {
   std::copy(std::begin(date), std::end(date), want.date);
   EXPECT_TRUE(header == want.image().substr(0, 21028));
   EXPECT_EQ(SlotLabel(33), "SLG-26/12/19 23:59:58=4" + kEpisode);
-  // A battle slot loads no story: it makes the battle that resumes slot 33, which reads the
-  // slot's battle number back (here without a stage to resume on, so no tick follows).
+  // A battle slot loads no story: it makes the battle that resumes slot 33. Here there is no
+  // stage to resume on: the resume is refused, says so, and the title comes back with the
+  // story as it was.
   ClearScene(f);
+  const size_t shown = h.backend().messages().size();
   f.UMLoadSlot(33, 0);
-  EXPECT_EQ(f.Mode, gmBattle);
-  ASSERT_NE(f.Battle, nullptr);
-  EXPECT_EQ(f.Battle->BattleNo, 1);
+  EXPECT_EQ(h.backend().messages().size(), shown + 1);
+  EXPECT_EQ(f.Mode, gmIdle);
+  EXPECT_EQ(f.Battle, nullptr);
+  EXPECT_EQ(f.Step, 0);
   EXPECT_EQ(EventInfo.NameTag.str(), "KEPT");
-  f.FreeBattle();
 }
 
 // A file of all 34 slots, each with its own bytes, to see that a save touches only its own.

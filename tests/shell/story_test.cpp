@@ -319,12 +319,13 @@ TEST_F(Story, OpeningPlaysTheMovieShowsTheSponsorStartsTheGameAndChainsToTheFirs
   EXPECT_EQ(spy->received[1].msg, UM_START_BATTLE);
   EXPECT_EQ(spy->received[1].wParam, 1);
   EXPECT_EQ(form->Step, 1);
-  ASSERT_NE(form->Battle, nullptr);
-  EXPECT_EQ(form->Battle->BattleNo, 1);
-  EXPECT_EQ(form->Mode, gmBattle);
-  // The battle itself starts: this data set has no stage, so it refuses and posts no tick.
-  EXPECT_NE(log.find("the stage of battle 1 cannot be used"), std::string::npos);
-  EXPECT_TRUE(h.backend().messages().empty());
+  // The battle itself starts: this data set has no stage, so it refuses, says so, posts no
+  // tick, and the idle window brings the title back.
+  ASSERT_EQ(h.backend().messages().size(), 1u);
+  EXPECT_NE(h.backend().messages()[0].find("戦闘 1 "), std::string::npos) << log;
+  EXPECT_EQ(form->Battle, nullptr);
+  EXPECT_EQ(form->Mode, gmIdle);
+  EXPECT_EQ(spy->count(UM_BATTLE_STEP), 0u);
 }
 
 TEST_F(Story, BattleStepsCreateTheirBattleAndTheStepAfterFreesItBeforeItsScript) {
