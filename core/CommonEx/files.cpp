@@ -78,15 +78,18 @@ int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, i
   const std::string host = ResolvePath(name);
   File f;
   if (IsRegularFile(host)) {
-    if (!MakeOwnerWritable(host)) return 0;
+    if (!MakeOwnerWritable(host)) fileio::createFailed(name, EACCES);
     if (!f.open(host, File::Mode::ReadWrite)) fileio::openFailed(name, f.error());
   } else if (!f.create(host)) {
     // No truncation: should the file appear meanwhile, its bytes stay.
     fileio::createFailed(name, f.error());
   }
   ++fileio::writeCount;
-  // Writing past the end leaves a gap that reads as zeros.
-  return static_cast<int32_t>(f.writeAt(buffer, size, offset));
+  // Writing past the end leaves a gap that reads as zeros. A write that stops short (a full
+  // disk) is a failure the caller must see, not a count it may overlook.
+  const int64_t done = f.writeAt(buffer, size, offset);
+  if (done != size) fileio::writeFailed(name, f.error() ? f.error() : EIO);
+  return static_cast<int32_t>(done);
 }
 
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset) {

@@ -10,7 +10,8 @@ bool FileExistsNotDir(const std::string& name);
 int64_t FileSizeOf(const std::string& name);
 bool MakeWritable(const std::string& name);
 // Each opens the file, positions it, transfers and closes it again. A file that exists but
-// cannot be opened raises EFOpenError; one that cannot be created raises EFCreateError.
+// cannot be opened raises EFOpenError; one that cannot be created or made writable raises
+// EFCreateError; a write that stops short (a full disk) raises EFWriteError.
 int32_t ReadFileAt(const std::string& name, void* buffer, int32_t size, int32_t offset);
 int32_t WriteFileAt(const std::string& name, const void* buffer, int32_t size, int32_t offset);
 int32_t WriteIntAt(const std::string& name, int32_t value, int32_t offset);

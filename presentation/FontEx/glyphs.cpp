@@ -19,7 +19,7 @@ TFONT24::TFONT24(const std::string& fontName, const TNAF* archive, const std::st
     if (!FontData) FontData = std::make_unique<TMemoryStream>();
   } else {
     if (!FileExistsNotDir(fontName))
-      throw EFOpenError("Cannot open file \"" + fontName + "\". " + std::strerror(ENOENT));
+      throw EFOpenError("Cannot open file \"" + ShownFileName(fontName) + "\". " + std::strerror(ENOENT));
     // Nothing past the last glyph is ever read.
     const int64_t size = std::min<int64_t>(FileSizeOf(fontName), kFileSize);
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));

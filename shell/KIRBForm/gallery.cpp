@@ -1,6 +1,7 @@
 // The picture gallery and the scene replay: pages of sixteen thumbnails, of which the unlocked
 // ones can be chosen, the gallery's to see a picture whole, the replay's to run a scene again.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "core/CommonEx.h"
@@ -99,8 +100,15 @@ void TKIRBForm::RunSceneMode() {
                    OptionsBlock[static_cast<size_t>(opt::SceneFlags + i + 1)] != 0);
     result = RunRegionMenu(*BackBuffer, 0, 0, SceneMenu, App, 0, -1);
     // The replay mode: the scene cannot load a game and its choices have no save box.
-    if (result >= 0 && result < kReplayScenes)
-      Event->RunEvent(SceneTable[static_cast<size_t>(result)].Script, false, 1, 0, 1);
+    if (result >= 0 && result < kReplayScenes) {
+      try {
+        Event->RunEvent(SceneTable[static_cast<size_t>(result)].Script, false, 1, 0, 1);
+      } catch (const std::exception& e) {
+        // A replay that fails says why and comes back to the scene list: carried out of this
+        // loop, the error would leave the replay's last picture on a screen that takes no input.
+        App.showMessage(e.what());
+      }
+    }
     PlayTitleMusic();
   } while (!Leaves(result));
 }

@@ -15,6 +15,7 @@
 
 #include "core/Cp932.h"
 #include "core/Random.h"
+#include "platform/Files.h"
 #include "presentation/T256Table.h"
 #include "script_fixture.h"
 
@@ -549,6 +550,21 @@ TEST_F(VarsFileTest, AFileThatCannotBeCreatedEndsTheScriptWithTheError) {
   b.op(73).S("NoFolder\\F.BIN").V(0).V(1).V(0);
   EXPECT_THROW(runArray(b), EFCreateError);
   EXPECT_TRUE(engine().IntArray.empty());  // the end steps ran
+}
+
+// A disk that fills up during the write: the script does not go on as if the bytes were there.
+TEST_F(VarsFileTest, AWriteCutShortByAFullDiskEndsTheScriptWithTheError) {
+  for (int64_t room : {int64_t{0}, int64_t{5}}) {
+    startWith({1, 2, 3});
+    ScriptAssembler b = arrayScript();
+    b.op(73).S("Full.BIN").V(0).V(3).V(0);
+    FileFaults faults;
+    faults.bytesLeft = room;
+    SetFileFaults(&faults);
+    EXPECT_THROW(runArray(b), EFWriteError) << room;
+    SetFileFaults(nullptr);
+    EXPECT_TRUE(engine().IntArray.empty()) << room;
+  }
 }
 
 // The game folder is files/Game and AppDir names it as the program does (CP932, '\\' and a

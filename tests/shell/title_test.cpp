@@ -673,5 +673,32 @@ TEST_F(Title, SceneReplayRunsTheChosenSceneAndComesBack) {
   EXPECT_EQ(form->Mode, gmIdle);
 }
 
+// A scene whose script fails (here a file outside the game folder) says why and gives the scene
+// list back, which still leads to the title.
+TEST_F(Title, AFailingSceneReplaySaysWhyAndComesBackToTheSceneList) {
+  std::vector<uint8_t> block(kOptionsBlockSize, 0);
+  block[opt::SceneFlags + 1] = 1;
+  dir.write("BASIC.DAR", block);
+  testkit::NafWriter scenario;
+  scenario.add("mini" + SceneTable[0].Picture, "BMP", Solid(100, 75, kScene));
+  testkit::ScriptAssembler s;
+  s.op(73).S("..\\outside.bin").V(0).V(0).V(0);
+  s.op(2).V(0);
+  scenario.add(SceneTable[0].Script, "DAT", s.finish());
+  dir.write("DATA/Scenario.NAF", scenario.bytes());
+  create();
+  const size_t shown = h.backend().messages().size();
+  click(at(100), TitleItem(4));
+  click(at(1100), Place(0));
+  task(at(2500), [this, shown] {
+    ASSERT_EQ(h.backend().messages().size(), shown + 1);
+    EXPECT_NE(h.backend().messages().back().find("outside.bin"), std::string::npos) << h.backend().messages().back();
+    EXPECT_EQ(back({320, 20}), kSceneMode);
+  });
+  click(at(3000), kExit);
+  form->UMTitle();
+  EXPECT_EQ(form->Mode, gmIdle);
+}
+
 }  // namespace
 }  // namespace kiro::shelltest
