@@ -65,10 +65,19 @@ class SdlBackendTest : public ::testing::Test {
 };
 
 TEST_F(SdlBackendTest, ARestEndsAtItsDeadlineOrWithAPostFromAnotherThread) {
+  // A system event that SDL delivers meanwhile (on some machines the display-less driver sends a
+  // few after start-up) also ends a rest; the caller rests again, as every waiting loop does. What
+  // matters is that the deadline holds and that the rests are not spent spinning.
   auto t0 = Clock::now();
-  app->waitMessages(app->millis() + 30);
+  const uint64_t until = app->millis() + 30;
+  int rests = 0;
+  while (app->millis() < until && rests < 1000) {
+    app->waitMessages(until);
+    ++rests;
+  }
   EXPECT_GE(msSince(t0), 29.0);
   EXPECT_LT(msSince(t0), 500.0);
+  EXPECT_LE(rests, 10);
 
   t0 = Clock::now();
   std::thread poster([this] {
