@@ -1,11 +1,12 @@
 # Options shared by every target of our own code.
 set(KIRO_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
-# GCC 12 at -O3 raises -Wrestrict, -Wstringop-overread and -Warray-bounds from inside its own
-# std::string and std::vector code once that is inlined deeply (GCC bugs 105329, 105651,
-# 107852): false alarms about the library, not about our code. They are left out of the
+# GCC 12 at -O3 raises -Wrestrict, -Wstringop-overread, -Wstringop-overflow and -Warray-bounds
+# from inside its own std::string and std::vector code once that is inlined deeply (GCC bugs
+# 105329, 105651, 107852; the overflow one from a vector insert of a few bytes into an empty
+# vector): false alarms about the library, not about our code. They are left out of the
 # Release build with that compiler only; every other build keeps them.
 list(APPEND KIRO_WARNINGS
-     "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict;-Wno-stringop-overread;-Wno-array-bounds>")
+     "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict;-Wno-stringop-overread;-Wno-stringop-overflow;-Wno-array-bounds>")
 
 set(KIRO_SAN_FLAGS "")
 if(KIRO_SANITIZE)
