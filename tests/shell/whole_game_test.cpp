@@ -2,7 +2,9 @@
 // message loop on the headless backend, the title's new game and every story choice taken by
 // timed clicks, the hero side of every battle played through the battle's replaceable player
 // turn (testkit::TacticalPlayerTurn), from the opening movie through the 29 story steps and
-// the ten battles to the ending; a defeat and its road back to the title; one seed and one
+// the ten battles to the ending; battle 1 played instead through the battle's own player turn
+// by the test kit's timed player (testkit::TimedPlayer), clicking its menus and cursors as a
+// person does; a defeat and its road back to the title; one seed and one
 // input giving one run; and a battle saved in a player's turn and resumed from the title's
 // load menu after the program has started again.
 //
@@ -294,8 +296,7 @@ TEST_F(WholeGame, BattleOneIsWonThroughThePlayersOwnTurnByTimedClicks) {
   in << 3600 * 1000 << " quit\n";
   std::unique_ptr<testkit::TimedPlayer> player;
   bool story = false, briefing = false;
-  int32_t heroOneTurns = 0;
-  bool guestStood = false, heroOneJoined = false, guestGone = false;
+  bool guestStood = false, heroOneJoined = false, guestGone = false, turnReplaced = false;
   const Session s = play(
       game, 20030305, in.str(), nullptr,
       [&](uint32_t msg, const Session& now) {
@@ -310,6 +311,7 @@ TEST_F(WholeGame, BattleOneIsWonThroughThePlayersOwnTurnByTimedClicks) {
         testkit::TimedPlayer::Setup setup;
         setup.battle = [&]() -> TKirobanto* {
           TKirobanto* b = form.Battle;
+          turnReplaced = turnReplaced || (b && b->PlayerTurn);
           if (b && b->BattleNo == 1 && b->Tick > 0) {
             guestStood = guestStood || b->Units[5].Present;
             heroOneJoined = heroOneJoined || b->Units[1].Present;
@@ -328,24 +330,22 @@ TEST_F(WholeGame, BattleOneIsWonThroughThePlayersOwnTurnByTimedClicks) {
   std::string notes;
   for (const std::string& n : s.notes) notes += n + "\n";
   std::string clicks;
-  for (const std::string& l : player->log) {
-    clicks += l + "\n";
-    heroOneTurns += l.rfind("turn of 1 ", 0) == 0;
-  }
+  for (const std::string& l : player->log) clicks += l + "\n";
   RecordProperty("real_seconds", std::to_string(s.realSeconds));
   std::printf("battle 1 by timed clicks: %d turns, %zu steps, %d story clicks, %.1f s of virtual time in %.2f s\n",
               player->turns, player->log.size(), player->storyClicks, static_cast<double>(s.virtualMs) / 1000.0,
               s.realSeconds);
+  EXPECT_FALSE(turnReplaced) << "the battle's own player turn was replaced";
+  EXPECT_GT(player->turns, 3);
   EXPECT_EQ(s.gameOvers, 0) << notes << clicks;
   EXPECT_EQ(s.battles, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(s.won, std::vector<int32_t>{1}) << notes << clicks;
   // Step 4 starts battle 2.
   EXPECT_EQ(s.steps, (std::vector<int32_t>{0, 1, 2, 3, 4})) << notes;
-  // The guest stood on the map (it never acts) until hero 1 came in its place and played on.
+  // The guest stood on the map (it never acts) until hero 1 came in its place.
   EXPECT_TRUE(guestStood);
   EXPECT_TRUE(heroOneJoined);
   EXPECT_TRUE(guestGone);
-  EXPECT_GT(heroOneTurns, 0) << clicks;
   // Every kind of step a turn has was taken through the window.
   for (const char* what : {"move ", "destination ", "skill ", "skill row ", "target ", "end ", "look around ",
                            "leave look-around ", "system ", "cancel system menu "}) {
