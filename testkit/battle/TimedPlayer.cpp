@@ -99,7 +99,7 @@ bool Listed(const TKirobanto& b, const TacticalPlan& plan) {
 
 TimedPlayer::TimedPlayer(HeadlessBackend& backend, Setup setup) : backend_(backend), setup_(std::move(setup)) {}
 
-TimedPlayer::~TimedPlayer() { stopped_ = true; }
+TimedPlayer::~TimedPlayer() { *alive_ = false; }
 
 uint64_t TimedPlayer::now() const { return backend_.millis(); }
 
@@ -110,10 +110,9 @@ void TimedPlayer::start() {
 }
 
 void TimedPlayer::schedule() {
-  // The task holds no reference past the player's life: a stopped player schedules no more,
-  // and the tests stop it before it goes.
-  backend_.taskAt(now() + kLookEvery, [this] {
-    if (stopped_) return;
+  // A look still queued when the player has gone finds it gone.
+  backend_.taskAt(now() + kLookEvery, [this, alive = alive_] {
+    if (!*alive || stopped_) return;
     look();
     schedule();
   });

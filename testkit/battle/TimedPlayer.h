@@ -95,6 +95,7 @@ class TimedPlayer {
   uint64_t nextStory_ = 0;
   bool stopped_ = false;
   bool started_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // The turn being played, what it has done and what it is about to do.
   const TKirobanto* battleSeen_ = nullptr;
