@@ -341,29 +341,41 @@ class Player {
  public:
   Player(TKirobanto& b, int32_t unit) : b_(b), unit_(unit), u_(b.Units[static_cast<size_t>(unit)]), threats_(b, unit) {}
 
-  int32_t Turn() {
-    b_.ComputeMoveRange(u_.X, u_.Y);
+  // The best plan for what is left of the turn: with `mayMove`, every cell of the last
+  // movement search from the unit's cell; with `mayAct`, an action before or after the move.
+  Plan Choose(bool mayMove, bool mayAct) const {
     const TPoint start = u_.Cell();
     const int32_t mp0 = u_.MP;
     Plan best;
-    // Move first (the own cell is the plan without a move), then act or not.
-    forReach(0, [&](TPoint c, int32_t mp) {
-      for (const Action& a : actions(c, mp)) consider(best, Plan{false, c, a, a.value + place(c, a)});
+    const auto stayOrMove = [&](TPoint c, int32_t mp) {
+      if (mayAct)
+        for (const Action& a : actions(c, mp)) consider(best, Plan{false, c, a, a.value + place(c, a)});
       consider(best, Plan{false, c, Action{}, place(c, Action{})});
-    });
+    };
+    // Move first (the own cell is the plan without a move), then act or not.
+    if (mayMove)
+      forReach(0, stayOrMove);
+    else
+      stayOrMove(start, mp0);
     // Act first, then move with what is left.
-    for (const Action& a : actions(start, mp0)) {
-      double after = kNever;
-      forReach(a.mpCost, [&](TPoint c, int32_t) { after = std::max(after, place(c, a)); });
-      consider(best, Plan{true, start, a, a.value + after});
-    }
+    if (mayMove && mayAct)
+      for (const Action& a : actions(start, mp0)) {
+        double after = kNever;
+        forReach(a.mpCost, [&](TPoint c, int32_t) { after = std::max(after, place(c, a)); });
+        consider(best, Plan{true, start, a, a.value + after});
+      }
+    return best;
+  }
+
+  int32_t Turn() {
+    b_.ComputeMoveRange(u_.X, u_.Y);
+    const Plan best = Choose(true, true);
     if (best.value <= kNever) return 0;
     if (best.actFirst) {
       if (act(best.action)) return 0;
       if (!u_.Present) return 0;
       b_.ComputeMoveRange(u_.X, u_.Y);
-      Plan move;
-      forReach(0, [&](TPoint c, int32_t) { consider(move, Plan{false, c, Action{}, place(c, Action{})}); });
+      const Plan move = Choose(true, false);
       if (move.value > kNever) walk(move.moveTo);
       return 0;
     }
@@ -542,6 +554,26 @@ class Player {
 };
 
 }  // namespace
+
+TacticalPlan PlanTacticalTurn(TKirobanto& battle, int32_t unit, bool mayMove, bool mayAct) {
+  TacticalPlan out;
+  TBattleUnit* u = battle.Unit(unit);
+  if (!u || !u->Present) return out;
+  out.moveTo = u->Cell();
+  const Plan p = Player(battle, unit).Choose(mayMove, mayAct);
+  if (p.value <= kNever) return out;
+  out.actFirst = p.actFirst;
+  out.moveTo = p.moveTo;
+  out.slot = p.action.slot;
+  out.target = p.action.target;
+  switch (p.action.kind) {
+    case Act::None: out.act = TacticalPlan::Act::None; break;
+    case Act::Attack: out.act = TacticalPlan::Act::Attack; break;
+    case Act::Heal: out.act = TacticalPlan::Act::Heal; break;
+    case Act::Detox: out.act = TacticalPlan::Act::Detox; break;
+  }
+  return out;
+}
 
 int32_t TacticalPlayerTurn(TKirobanto& battle, int32_t unit) {
   TBattleUnit* u = battle.Unit(unit);

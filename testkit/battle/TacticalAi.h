@@ -23,4 +23,19 @@ namespace kiro::testkit {
 // One player turn of `unit`; always 0 (the turn is over).
 int32_t TacticalPlayerTurn(TKirobanto& battle, int32_t unit);
 
+// What the player would do with what is left of a turn, for a player that carries it out
+// through the real menus: where to move (the unit's own cell: stay), what to do and to whom,
+// and whether the action comes before the move. With `mayMove` it reads the battle's last
+// movement search, which must be the unit's own from where it stands (as the player's turn
+// leaves it); nothing of the battle changes.
+struct TacticalPlan {
+  enum class Act : uint8_t { None, Attack, Heal, Detox };
+  Act act = Act::None;
+  int32_t slot = -1;    // an attack's weapon slot
+  int32_t target = -1;  // the unit acted on
+  TPoint moveTo{-1, -1};
+  bool actFirst = false;
+};
+TacticalPlan PlanTacticalTurn(TKirobanto& battle, int32_t unit, bool mayMove, bool mayAct);
+
 }  // namespace kiro::testkit

@@ -2,7 +2,9 @@
 // message loop on the headless backend, the title's new game and every story choice taken by
 // timed clicks, the hero side of every battle played through the battle's replaceable player
 // turn (testkit::TacticalPlayerTurn), from the opening movie through the 29 story steps and
-// the ten battles to the ending; a defeat and its road back to the title; one seed and one
+// the ten battles to the ending; battle 1 played instead through the battle's own player turn
+// by the test kit's timed player (testkit::TimedPlayer), clicking its menus and cursors as a
+// person does; a defeat and its road back to the title; one seed and one
 // input giving one run; and a battle saved in a player's turn and resumed from the title's
 // load menu after the program has started again.
 //
@@ -33,6 +35,7 @@
 #include "testkit/HeadlessApp.h"
 #include "testkit/battle/BattleRunner.h"
 #include "testkit/battle/TacticalAi.h"
+#include "testkit/battle/TimedPlayer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIRO_WHOLE_GAME_SHORT 1
@@ -275,6 +278,78 @@ TEST_F(WholeGame, FromNewGameToTheEndingWithEveryBattleWon) {
     EXPECT_EQ(Word(s.options, opt::EndingSeen), -1);
     ASSERT_GT(s.options.size(), static_cast<size_t>(opt::CGFlags + 89));
     EXPECT_EQ(static_cast<uint8_t>(s.options[opt::CGFlags + 89]), 0xFF);
+  }
+}
+
+// Battle 1 played through the battle's own player turn by timed clicks: the test kit's timed
+// player reads the window's back buffer and the battle, and clicks the command and system
+// menus, the skill panel and the cursor loops as a person would; it also clicks the story
+// through from the title's new game to battle 1 and on to battle 2. The stage's events (the
+// guest in slot 5, who leaves when hero 1 joins) come in the middle of it.
+TEST_F(WholeGame, BattleOneIsWonThroughThePlayersOwnTurnByTimedClicks) {
+  const std::string game = folder("game");
+  // Only the title: every later click is the player's.
+  std::ostringstream in;
+  in << "2000 click " << kNewGame.X << ' ' << kNewGame.Y << '\n';
+  in << "3500 move " << kYes.X << ' ' << kYes.Y << '\n';
+  in << "3600 click " << kYes.X << ' ' << kYes.Y << '\n';
+  in << 3600 * 1000 << " quit\n";
+  std::unique_ptr<testkit::TimedPlayer> player;
+  bool story = false, briefing = false;
+  bool guestStood = false, heroOneJoined = false, guestGone = false, turnReplaced = false;
+  const Session s = play(
+      game, 20030305, in.str(), nullptr,
+      [&](uint32_t msg, const Session& now) {
+        if (msg == UM_ADVANCE_STORY) story = true;
+        if (msg == UM_START_BATTLE) briefing = true;
+        if (msg == UM_BATTLE_STEP) briefing = false;
+        const bool done = now.battles.size() >= 2 || now.gameOvers > 0;
+        if (done && player) player->stop();
+        return done;
+      },
+      [&](TKIRBForm& form, testkit::HeadlessApp& h) {
+        testkit::TimedPlayer::Setup setup;
+        setup.battle = [&]() -> TKirobanto* {
+          TKirobanto* b = form.Battle;
+          turnReplaced = turnReplaced || (b && b->PlayerTurn);
+          if (b && b->BattleNo == 1 && b->Tick > 0) {
+            guestStood = guestStood || b->Units[5].Present;
+            heroOneJoined = heroOneJoined || b->Units[1].Present;
+            guestGone = guestGone || (guestStood && !b->Units[5].Present);
+          }
+          return b;
+        };
+        setup.mapInput = [&form] { return form.Mode == gmBattleMapInput; };
+        // The story's messages and choices, and a battle's briefing and stage scripts.
+        setup.storyWaits = [&] { return story && (!form.Battle || briefing || GameFlags->Get(gf::BandShown)); };
+        setup.storyPoint = kSecondChoice;
+        player = std::make_unique<testkit::TimedPlayer>(h.backend(), setup);
+        player->start();
+      });
+  ASSERT_NE(player, nullptr);
+  std::string notes;
+  for (const std::string& n : s.notes) notes += n + "\n";
+  std::string clicks;
+  for (const std::string& l : player->log) clicks += l + "\n";
+  RecordProperty("real_seconds", std::to_string(s.realSeconds));
+  std::printf("battle 1 by timed clicks: %d turns, %zu steps, %d story clicks, %.1f s of virtual time in %.2f s\n",
+              player->turns, player->log.size(), player->storyClicks, static_cast<double>(s.virtualMs) / 1000.0,
+              s.realSeconds);
+  EXPECT_FALSE(turnReplaced) << "the battle's own player turn was replaced";
+  EXPECT_GT(player->turns, 3);
+  EXPECT_EQ(s.gameOvers, 0) << notes << clicks;
+  EXPECT_EQ(s.battles, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(s.won, std::vector<int32_t>{1}) << notes << clicks;
+  // Step 4 starts battle 2.
+  EXPECT_EQ(s.steps, (std::vector<int32_t>{0, 1, 2, 3, 4})) << notes;
+  // The guest stood on the map (it never acts) until hero 1 came in its place.
+  EXPECT_TRUE(guestStood);
+  EXPECT_TRUE(heroOneJoined);
+  EXPECT_TRUE(guestGone);
+  // Every kind of step a turn has was taken through the window.
+  for (const char* what : {"move ", "destination ", "skill ", "skill row ", "target ", "end ", "look around ",
+                           "leave look-around ", "system ", "cancel system menu "}) {
+    EXPECT_NE(clicks.find(what), std::string::npos) << what;
   }
 }
 

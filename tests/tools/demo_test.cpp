@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -693,6 +694,26 @@ TEST_F(DemoData, EveryPictureTheBattleLoadsIsThere) {
       const auto t = present(std::string(weapon.TitleTag) + suffix, parts);
       EXPECT_EQ(t->W(), n * cell) << weapon.TitleTag << suffix;
       EXPECT_EQ(t->H(), cell) << weapon.TitleTag << suffix;
+    }
+  }
+}
+
+// A button that can be pressed never looks like a disabled one: below its label, every item's
+// face in the normal look has a colour of its own, where the disabled look is grey.
+TEST_F(DemoData, TheMenusEnabledButtonsAreToldFromDisabledOnes) {
+  TNAF& parts = archive("DATA/BattleParts.NAF");
+  const auto grey = [](TColor c) {
+    const int32_t r = static_cast<int32_t>(c & 0xFF), g = static_cast<int32_t>((c >> 8) & 0xFF),
+                  b = static_cast<int32_t>((c >> 16) & 0xFF);
+    return std::max({r, g, b}) - std::min({r, g, b}) < 40;
+  };
+  for (const char* name : {"SLGMENUBTN", "SLGSYSMENUBTN"}) {
+    SCOPED_TRACE(name);
+    auto sheet = TBitmapX::CreateFromArchive(&parts, name);
+    ASSERT_EQ(sheet->W(), 4 * 48);
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_FALSE(grey(sheet->GetPixelColor(24, 48 * i + 41))) << "item " << i << " normal";
+      EXPECT_TRUE(grey(sheet->GetPixelColor(48 + 24, 48 * i + 41))) << "item " << i << " disabled";
     }
   }
 }
