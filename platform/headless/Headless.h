@@ -37,7 +37,11 @@ class HeadlessBackend : public Backend {
   void defineCursor(int id, const CursorImage& image) override { cursors[id] = image; }
   void setCursor(int id) override { cursor_ = id; }
   std::map<int, CursorImage> cursors;
-  void setPointer(TPoint p) override { pointer_ = p; }
+  // As a real display does, the pointer placed by the program reports a move there.
+  void setPointer(TPoint p) override {
+    pointer_ = p;
+    moveAt(now_, p.X, p.Y);
+  }
   AudioDevice* audio() override { return &audio_; }
 
   DisplayMode desktopMode() override { return display.desktop; }

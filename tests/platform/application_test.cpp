@@ -384,6 +384,21 @@ TEST_F(ApplicationTest, MouseEventsCarryTheButtonStateAndAClickFollowsTheRelease
   EXPECT_EQ(rec.clicks, 1);
 }
 
+// A pointer that the program places reports a move there, as a real display reports the warp,
+// so that what follows a move (the battle's hover box) shows on both backends.
+TEST_F(ApplicationTest, APlacedPointerReportsAMoveThere) {
+  struct Moves : Recorder {
+    std::vector<std::pair<int32_t, int32_t>> at;
+    void mouseMove(TShiftState, int32_t x, int32_t y) override { at.push_back({x, y}); }
+  } moves;
+  app->setHandler(&moves);
+  backend->setPointer(TPoint{223, 239});
+  app->processMessages();
+  EXPECT_EQ(backend->pointer(), (TPoint{223, 239}));
+  EXPECT_EQ(moves.at, (std::vector<std::pair<int32_t, int32_t>>{{223, 239}}));
+  app->setHandler(&rec);
+}
+
 TEST(InputScript, BadLinesNameTheFileAndLine) {
   struct Case {
     const char* text;
