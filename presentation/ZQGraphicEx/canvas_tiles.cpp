@@ -19,17 +19,6 @@ namespace {
 
 PixelView view(const TBitmapX& b) { return b.ReadView(); }
 
-// Puts back a rectangular clip of the clip box's size, placed at (0, 0), as found at the start.
-struct ClipReset {
-  explicit ClipReset(Canvas& c) : canvas(c) {
-    const TRect box = c.clipBox();
-    size = TRect{0, 0, box.Right - box.Left, box.Bottom - box.Top};
-  }
-  ~ClipReset() { canvas.selectClip(size); }
-  Canvas& canvas;
-  TRect size;
-};
-
 // The rings and shards: a cut short is tested only with a Control, and marks flag 20; the run
 // repaints a given Control.
 TFramePolicy shapePolicy() {
@@ -43,7 +32,7 @@ TFramePolicy shapePolicy() {
 
 void IrisReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t param, int32_t wait,
                 Control* control) {
-  ClipReset reset(canvas);
+  fxg::ClipReset reset(canvas);
   // The wait pumps only with a Control.
   TFramePolicy pol = shapePolicy();
   pol.Pump = TFramePolicy::WaitPump::WithControl;
@@ -91,7 +80,7 @@ void RandomBlocksReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bi
 }
 
 void ShardsReveal(Canvas& canvas, int32_t x, int32_t y, const TBitmapX& bitmap, int32_t wait, Control* control) {
-  ClipReset reset(canvas);
+  fxg::ClipReset reset(canvas);
   TEffectRun run(shapePolicy(), wait, control);
   bool used[16] = {};
   auto draw = [&](int64_t) {

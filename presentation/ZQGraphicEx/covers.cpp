@@ -229,17 +229,6 @@ void bands(Canvas& canvas, bool rows, const TRect& rect, int32_t param, int32_t 
   run.Frames(n, draw, [&] { FillRectColor(canvas, rect, color, control); });
 }
 
-// Puts back the rectangular clip of the canvas's size as it was at the start.
-struct ClipReset {
-  explicit ClipReset(Canvas& c) : canvas(c) {
-    const TRect box = c.clipBox();
-    size = TRect{0, 0, box.Right - box.Left, box.Bottom - box.Top};
-  }
-  ~ClipReset() { canvas.selectClip(size); }
-  Canvas& canvas;
-  TRect size;
-};
-
 // The circles and shards: a cut short marks flag 20, and is tested, and frames repainted and
 // waited pumping, only with a Control.
 TFramePolicy shapePolicy(bool cutShort) {
@@ -254,7 +243,7 @@ TFramePolicy shapePolicy(bool cutShort) {
 void iris(Canvas& canvas, bool out, const TRect& rect, int32_t param, int32_t wait, TColor color, int32_t innerRing,
           Control* control) {
   if (param <= 0) return;
-  ClipReset reset(canvas);
+  fxg::ClipReset reset(canvas);
   TEffectRun run(shapePolicy(true), wait, control);
   const Area a(rect);
   const int64_t p = param;
@@ -302,7 +291,7 @@ void IrisInCover(Canvas& c, const TRect& r, int32_t p, int32_t w, TColor col, in
 }
 
 void ShardsCover(Canvas& canvas, const TRect& rect, int32_t wait, TColor color, Control* control) {
-  ClipReset reset(canvas);
+  fxg::ClipReset reset(canvas);
   TEffectRun run(shapePolicy(true), wait, control);
   const Area a(rect);
   canvas.brush = Brush{color, BrushStyle::Solid};

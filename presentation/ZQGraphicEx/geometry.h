@@ -1,5 +1,6 @@
-// The geometry the wipes share on both surfaces: rectangles in 64 bits, tile and band grids,
-// random picks, the lines of the staggered blinds, the rings of the circles and the shards.
+// The geometry the wipes share on both surfaces: the clip put back, rectangles in 64 bits, tile
+// and band grids, random picks, the lines of the staggered blinds, the rings of the circles and
+// the shards.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -14,6 +15,17 @@
 #include "presentation/T256Table.h"
 
 namespace kiro::fxg {
+
+// Puts back a rectangular clip of the clip box's size, placed at (0, 0), as found at the start.
+struct ClipReset {
+  explicit ClipReset(Canvas& c) : canvas(c) {
+    const TRect box = c.clipBox();
+    size = TRect{0, 0, box.Right - box.Left, box.Bottom - box.Top};
+  }
+  ~ClipReset() { canvas.selectClip(size); }
+  Canvas& canvas;
+  TRect size;
+};
 
 // A rectangle's sides in 64 bits; an inverted one has no size.
 struct Area {
