@@ -18,19 +18,9 @@
 namespace {
 
 using kiro::TBitmapX;
-using Clock = std::chrono::steady_clock;
+using kiro::bench::PatternScreen;
 
-constexpr int kW = 640, kH = 480;
 constexpr int32_t kParams[] = {1, 8, 64};
-
-std::unique_ptr<TBitmapX> Picture(int seed) {
-  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* row = b->GetRow(y);
-    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
-  }
-  return b;
-}
 
 // The back buffer's window: nothing to copy here, only the call.
 struct NoPaint : kiro::Control {
@@ -39,7 +29,7 @@ struct NoPaint : kiro::Control {
 
 struct Bench {
   kiro::testkit::HeadlessApp app;
-  std::unique_ptr<TBitmapX> back = Picture(0), picture = Picture(1), screen = Picture(2);
+  std::unique_ptr<TBitmapX> back = PatternScreen(0), picture = PatternScreen(1), screen = PatternScreen(2);
   NoPaint control;
 
   double family(std::initializer_list<uint8_t> styles) {

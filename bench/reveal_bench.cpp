@@ -5,7 +5,6 @@
 // main window does. One run per repetition; bench/run reports the worst of them.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "bench/frames.h"
@@ -20,6 +19,7 @@
 namespace {
 
 using kiro::TBitmapX;
+using kiro::bench::PatternScreen;
 
 constexpr int kW = 640, kH = 480;
 
@@ -29,18 +29,9 @@ constexpr int32_t kParams[38] = {1, 1, 1, 1, 15, 4, 9, 8, 8, 8,   // 0..9
                                  8, 8, 15, 60, 1, 8, 8, 8, 8, 4,  // 20..29
                                  8, 8, 1, 8, 8, 8, 8, 1};         // 30..37
 
-std::unique_ptr<TBitmapX> Screen(int seed) {
-  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* row = b->GetRow(y);
-    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
-  }
-  return b;
-}
-
 // The picture as the game has them: decoded once, drawn as it came, with key pixels in it.
 std::unique_ptr<TBitmapX> Picture() {
-  auto b = Screen(1);
+  auto b = PatternScreen(1);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       if (((x / 40) + (y / 30)) % 5 == 0) {
@@ -50,17 +41,6 @@ std::unique_ptr<TBitmapX> Picture() {
   b->Seal();
   return b;
 }
-
-// The main window: each repaint paints the back buffer onto the window.
-class Window : public kiro::Control {
- public:
-  Window(kiro::Application& app, TBitmapX& back) : app_(app), back_(back) {}
-  void Repaint() override { app_.canvas().draw(0, 0, back_.View()); }
-
- private:
-  kiro::Application& app_;
-  TBitmapX& back_;
-};
 
 struct Pictures {
   // The work pictures the transitions keep from call to call are made, and their memory first
@@ -76,7 +56,7 @@ struct Pictures {
     back->RevealRect(0, 0, pic->BoundsRect(), *pic, 22, 30, 0, &quiet);
   }
   kiro::testkit::HeadlessApp app;
-  std::unique_ptr<TBitmapX> back = Screen(0), pic = Picture(), window = Screen(2);
+  std::unique_ptr<TBitmapX> back = PatternScreen(0), pic = Picture(), window = PatternScreen(2);
 };
 
 Pictures& pictures() {
@@ -86,7 +66,7 @@ Pictures& pictures() {
 
 void RevealWorstFrame(benchmark::State& state, uint8_t style) {
   Pictures& p = pictures();
-  Window window(p.app.app(), *p.back);
+  kiro::bench::BackBufferWindow window(p.app.app(), *p.back);
   kiro::Canvas& canvas = p.app.app().canvas();
   for (auto _ : state) {
     kiro::RandomSeed(style + 1u);
@@ -111,18 +91,5 @@ void RevealWorstFrame(benchmark::State& state, uint8_t style) {
 
 int main(int argc, char** argv) {
   pictures();
-  char name[32];
-  for (int style = 0; style < 38; ++style) {
-    std::snprintf(name, sizeof name, "RevealWorstFrame%02d", style);
-    benchmark::RegisterBenchmark(name, RevealWorstFrame, static_cast<uint8_t>(style))
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("max", kiro::bench::Max);
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiro::bench::RunStyleBenchmarks(argc, argv, "RevealWorstFrame", 38, RevealWorstFrame);
 }

@@ -5,7 +5,6 @@
 // repetition; bench/run reports the worst of them.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "bench/frames.h"
@@ -20,32 +19,13 @@
 namespace {
 
 using kiro::TBitmapX;
+using kiro::bench::PatternScreen;
 
 constexpr int kW = 640, kH = 480;
 
 // A Param for each style at its usual pace.
 constexpr int32_t kParams[18] = {8, 15, 15, 16, 16, 32, 8, 9, 8, 8, 8, 8, 8, 8, 8, 8, 8, 1};
 constexpr kiro::TColor kColor = 0x203040;
-
-std::unique_ptr<TBitmapX> Screen(int seed) {
-  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* row = b->GetRow(y);
-    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
-  }
-  return b;
-}
-
-// The main window: each repaint paints the back buffer onto the window.
-class Window : public kiro::Control {
- public:
-  Window(kiro::Application& app, TBitmapX& back) : app_(app), back_(back) {}
-  void Repaint() override { app_.canvas().draw(0, 0, back_.View()); }
-
- private:
-  kiro::Application& app_;
-  TBitmapX& back_;
-};
 
 struct Pictures {
   // The work pictures the wipes keep from call to call are made, and their memory first
@@ -58,7 +38,7 @@ struct Pictures {
     kiro::CoverWithColor(1, app.app().canvas(), back->BoundsRect(), 30, 0, 0, nullptr);
   }
   kiro::testkit::HeadlessApp app;
-  std::unique_ptr<TBitmapX> back = Screen(0), scene = Screen(1);
+  std::unique_ptr<TBitmapX> back = PatternScreen(0), scene = PatternScreen(1);
 };
 
 Pictures& pictures() {
@@ -68,7 +48,7 @@ Pictures& pictures() {
 
 void WipeWorstFrame(benchmark::State& state, uint8_t style) {
   Pictures& p = pictures();
-  Window window(p.app.app(), *p.back);
+  kiro::bench::BackBufferWindow window(p.app.app(), *p.back);
   kiro::Canvas& canvas = p.app.app().canvas();
   const kiro::TRect all{0, 0, kW, kH};
   for (auto _ : state) {
@@ -87,18 +67,5 @@ void WipeWorstFrame(benchmark::State& state, uint8_t style) {
 
 int main(int argc, char** argv) {
   pictures();
-  char name[32];
-  for (int style = 0; style < 18; ++style) {
-    std::snprintf(name, sizeof name, "WipeWorstFrame%02d", style);
-    benchmark::RegisterBenchmark(name, WipeWorstFrame, static_cast<uint8_t>(style))
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("max", kiro::bench::Max);
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiro::bench::RunStyleBenchmarks(argc, argv, "WipeWorstFrame", 18, WipeWorstFrame);
 }
