@@ -73,6 +73,9 @@ class SlotImage;
 constexpr int32_t kCellSize = 48;
 constexpr int32_t kViewColumns = 13;
 constexpr int32_t kViewRows = 8;
+// The map view on the back buffer, in pixels from its top left corner.
+constexpr int32_t kViewW = kViewColumns * kCellSize;
+constexpr int32_t kViewH = kViewRows * kCellSize;
 constexpr int32_t kUnitSlots = 128;
 constexpr int32_t kFirstAlly = 5;
 constexpr int32_t kFirstEnemy = 8;

@@ -312,21 +312,29 @@ std::vector<kiro::TSkillEntry> TenEntries() {
   return e;
 }
 
+// Hero 0's skill pictures from the archive: the stem rows and the seven animation frames.
+struct SkillPictures {
+  explicit SkillPictures(kiro::testkit::BattlePartsArchive& parts)
+      : stem(TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu")) {
+    for (size_t k = 0; k < frames.size(); ++k) {
+      frames[k] = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu0" + std::to_string(k));
+      anims[k] = frames[k].get();
+    }
+  }
+  std::unique_ptr<TBitmapX> stem;
+  std::array<std::unique_ptr<TBitmapX>, 7> frames;
+  std::array<const TBitmapX*, 7> anims{};
+};
+
 void SkillPanelBuild(benchmark::State& state) {
   kiro::testkit::HeadlessApp app;
   kiro::testkit::TempDir dir("bench");
   kiro::testkit::BattlePartsArchive parts(dir.file("BattleParts.NAF"));
-  const auto stem = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu");
-  std::array<std::unique_ptr<TBitmapX>, 7> frames;
-  std::array<const TBitmapX*, 7> anims{};
-  for (size_t k = 0; k < 7; ++k) {
-    frames[k] = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu0" + std::to_string(k));
-    anims[k] = frames[k].get();
-  }
+  const SkillPictures pictures(parts);
   const auto font = TBitmapX::CreateFromArchive(parts.archive(), "AN12x16");
   const std::vector<kiro::TSkillEntry> entries = TenEntries();
   for (auto _ : state) {
-    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *stem, anims, font.get(), 5, 5);
+    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *pictures.stem, pictures.anims, font.get(), 5, 5);
     benchmark::DoNotOptimize(p.Anim->GetRow(0));
   }
 }
@@ -339,14 +347,8 @@ void SkillPanelLoadAndBuild(benchmark::State& state) {
   const auto font = TBitmapX::CreateFromArchive(parts.archive(), "AN12x16");
   const std::vector<kiro::TSkillEntry> entries = TenEntries();
   for (auto _ : state) {
-    const auto stem = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu");
-    std::array<std::unique_ptr<TBitmapX>, 7> frames;
-    std::array<const TBitmapX*, 7> anims{};
-    for (size_t k = 0; k < 7; ++k) {
-      frames[k] = TBitmapX::CreateFromArchive(parts.archive(), "00REDMenu0" + std::to_string(k));
-      anims[k] = frames[k].get();
-    }
-    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *stem, anims, font.get(), 5, 5);
+    const SkillPictures pictures(parts);
+    const kiro::TSkillPanel p = TKirobanto::BuildSkillPanel(entries, *pictures.stem, pictures.anims, font.get(), 5, 5);
     benchmark::DoNotOptimize(p.Anim->GetRow(0));
   }
 }

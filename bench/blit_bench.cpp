@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/screens.h"
 #include "platform/Canvas.h"
 #include "presentation/N2rGraphicUtil.h"
 #include "presentation/ZQGraphicBM.h"
@@ -103,33 +104,9 @@ BENCHMARK(BlitAlphaFullScreen);
 BENCHMARK(BlitAlpha50Screen);
 BENCHMARK(BlitAlphaFullTranslucentScreen);
 
-// The message band's layers as the window draws them: a frame (opaque), the translucent window
-// (magenta), a text area (cyan), the scene left open at the corners (green), a yellow marker.
-struct Band {
-  Band() {
-    for (int y = 0; y < 136; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        uint8_t* k = mask->GetRow(y) + 3 * x;
-        uint8_t* a = layer->GetRow(y) + 3 * x;
-        const bool frame = y < 4 || y >= 132 || x < 4 || x >= kW - 4;
-        const bool corner = (x < 24 || x >= kW - 24) && y < 12;
-        const bool text = x >= 40 && x < kW - 40 && y >= 16 && y < 120;
-        const bool marker = x >= kW - 32 && x < kW - 16 && y >= 100 && y < 116;
-        const uint8_t code[3] = {static_cast<uint8_t>(corner || marker ? 0 : 255), static_cast<uint8_t>(text || corner || marker ? 255 : 0),
-                                 static_cast<uint8_t>(text || corner ? 0 : 255)};
-        if (frame && !corner) {
-          k[0] = 90, k[1] = 60, k[2] = 30;
-        } else {
-          std::memcpy(k, code, 3);
-        }
-        a[0] = static_cast<uint8_t>(text && (x + y) % 5 == 0 ? 230 : 40), a[1] = 30, a[2] = static_cast<uint8_t>(x);
-      }
-    }
-  }
+// The message band, over the screen it is composed onto.
+struct Band : kiro::bench::MessageBand {
   std::unique_ptr<TBitmapX> back = Screen();
-  std::unique_ptr<TBitmapX> layer = TBitmapX::CreateSize(kW, 136, 0xFFFFFF);
-  std::unique_ptr<TBitmapX> mask = TBitmapX::CreateSize(kW, 136, 0xFFFFFF);
-  std::unique_ptr<TBitmapX> strip = TBitmapX::CreateSize(kW, 4, 0xFFFFFF);
 };
 
 // Rows 344..479 composed onto the window through the 640x4 strip.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/screens.h"
 #include "presentation/T256Table.h"
 #include "presentation/ZQGraphicBM.h"
 #include "presentation/ZQGraphicEx/kernels.h"
@@ -13,17 +14,9 @@
 namespace {
 
 using kiro::TBitmapX;
+using kiro::bench::PatternScreen;
 
 constexpr int kW = 640, kH = 480;
-
-std::unique_ptr<TBitmapX> Screen(int seed) {
-  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* row = b->GetRow(y);
-    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
-  }
-  return b;
-}
 
 void EffectMemcpy640x480(benchmark::State& state) {
   const size_t bytes = size_t{3} * kW * kH;
@@ -38,7 +31,7 @@ BENCHMARK(EffectMemcpy640x480)->Unit(benchmark::kMillisecond);
 // One frame as the transitions compute it: straight into the surface.
 template <class Compute>
 void Frame(benchmark::State& state, Compute compute) {
-  auto surface = Screen(0), src = Screen(1), old = Screen(2);
+  auto surface = PatternScreen(0), src = PatternScreen(1), old = PatternScreen(2);
   int frame = 0;
   for (auto _ : state) {
     compute(*surface, *old, *src, frame++);
@@ -70,7 +63,7 @@ BENCHMARK(EffectDitherFrame640x480)->Unit(benchmark::kMillisecond);
 
 // The fade-to-black wipe works in place on the surface from its copy.
 void EffectWipeFadeFrame640x480(benchmark::State& state) {
-  auto surface = Screen(0), copy = Screen(1);
+  auto surface = PatternScreen(0), copy = PatternScreen(1);
   int f = 0;
   for (auto _ : state) {
     kiro::fx::FadeBytes(surface->View(), copy->ReadView(), kiro::FadeStepTable[30][f++ % 31]);

@@ -15,15 +15,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <cstdio>
-#include <cstdint>
-
-#include "platform/Platform.h"
-#include "presentation/ZQGraphicBM.h"
 #include "testkit/HeadlessApp.h"
 
 namespace kiro::bench {
@@ -88,28 +85,6 @@ inline void Report(benchmark::State& state, const WorstFrame& w) {
 }
 
 inline double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-// A 640x480 screen of fine, seed-dependent grain, so that no two screens or rows are alike.
-inline std::unique_ptr<TBitmapX> PatternScreen(int seed) {
-  constexpr int kW = 640, kH = 480;
-  auto b = TBitmapX::CreateSize(kW, kH, 0xFFFFFF);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* row = b->GetRow(y);
-    for (int i = 0; i < 3 * kW; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * (13 + seed) + i / 97);
-  }
-  return b;
-}
-
-// The main window: each repaint paints the back buffer onto the window.
-class BackBufferWindow : public Control {
- public:
-  BackBufferWindow(Application& app, TBitmapX& back) : app_(app), back_(back) {}
-  void Repaint() override { app_.canvas().draw(0, 0, back_.View()); }
-
- private:
-  Application& app_;
-  TBitmapX& back_;
-};
 
 // Registers one worst-frame benchmark per style, PREFIX00 to PREFIX(count - 1), each run once
 // per repetition with the worst run as its statistic, and runs them.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench/frames.h"
+#include "bench/screens.h"
 #include "core/CommonEx.h"
 #include "core/Random.h"
 #include "platform/Canvas.h"

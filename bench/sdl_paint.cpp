@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/screens.h"
 #include "core/CommonEx.h"
 #include "platform/Canvas.h"
 #include "platform/Platform.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kW = 640, kBandTop = 344, kBandRows = 136;
+constexpr int kW = 640, kBandTop = 344;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -32,29 +33,11 @@ double p90(std::vector<double> v) {
   return v[v.size() * 9 / 10];
 }
 
-// The message band's layers as the window draws them: a frame (opaque), the translucent window
-// (magenta), a text area (cyan), the scene left open at the corners (green).
-struct Window : kiro::WindowHandler {
+// The main window with the message band over its lower rows.
+struct Window : kiro::WindowHandler, kiro::bench::MessageBand {
   explicit Window(kiro::Application& a) : app(a) {
     for (int y = 0; y < 480; ++y)
       for (int i = 0; i < 3 * kW; ++i) back->GetRow(y)[i] = static_cast<uint8_t>(i * 7 + y);
-    for (int y = 0; y < kBandRows; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        uint8_t* k = mask->GetRow(y) + 3 * x;
-        uint8_t* a = layer->GetRow(y) + 3 * x;
-        const bool frame = y < 4 || y >= 132 || x < 4 || x >= kW - 4;
-        const bool corner = (x < 24 || x >= kW - 24) && y < 12;
-        const bool text = x >= 40 && x < kW - 40 && y >= 16 && y < 120;
-        const uint8_t code[3] = {static_cast<uint8_t>(corner ? 0 : 255), static_cast<uint8_t>(text || corner ? 255 : 0),
-                                 static_cast<uint8_t>(text || corner ? 0 : 255)};
-        if (frame && !corner) {
-          k[0] = 90, k[1] = 60, k[2] = 30;
-        } else {
-          std::memcpy(k, code, 3);
-        }
-        a[0] = 40, a[1] = 30, a[2] = static_cast<uint8_t>(x);
-      }
-    }
   }
   void paint() override {
     kiro::PixelView s = app.surface();
@@ -63,9 +46,6 @@ struct Window : kiro::WindowHandler {
   }
   kiro::Application& app;
   std::unique_ptr<kiro::TBitmapX> back = kiro::TBitmapX::CreateSize(kW, 480, 0xFFFFFF);
-  std::unique_ptr<kiro::TBitmapX> layer = kiro::TBitmapX::CreateSize(kW, kBandRows, 0xFFFFFF);
-  std::unique_ptr<kiro::TBitmapX> mask = kiro::TBitmapX::CreateSize(kW, kBandRows, 0xFFFFFF);
-  std::unique_ptr<kiro::TBitmapX> strip = kiro::TBitmapX::CreateSize(kW, 4, 0xFFFFFF);
 };
 
 }  // namespace

@@ -473,6 +473,8 @@ class TBitmapX {
   // (NewPictureUnset) as they come, for a decoder that writes every byte of every row.
   void NewPicture(int32_t width, int32_t height);
   void NewPictureUnset(int32_t width, int32_t height);
+  // Width and height (both above 0) taken, the rows laid out in the storage as it is.
+  void TakeSize(int32_t width, int32_t height);
   void Resize(int32_t width, int32_t height);
   void Fill(TColor color);
   // A bitmap from its header on; bitsOffset counts from the header, -1 when the pixels follow

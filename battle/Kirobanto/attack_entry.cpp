@@ -25,7 +25,7 @@ int32_t TKirobanto::Attack(int32_t attacker, int32_t defender, int32_t weapon) {
   if (StageEvent(attacker, defender)) return 0;
   TBitmapX* screen = Screen();
   std::unique_ptr<TBitmapX> view =
-      screen ? screen->CopyRegion(RectLTWH(0, 0, kViewColumns * kCellSize, kViewRows * kCellSize)) : nullptr;
+      screen ? screen->CopyRegion(RectLTWH(0, 0, kViewW, kViewH)) : nullptr;
   const int32_t mask = View ? View->RunAttack(attacker, defender, weapon, ShortAnimations, false) : 0;
   if (screen && view) screen->DrawBitmap(0, 0, *view, 0);
   DrawPanel();

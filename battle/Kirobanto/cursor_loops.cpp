@@ -15,8 +15,6 @@ namespace kiro {
 namespace {
 
 constexpr TPoint kNone{-1, -1};
-constexpr int32_t kViewW = kViewColumns * kCellSize;
-constexpr int32_t kViewH = kViewRows * kCellSize;
 // The cursor areas: the cell and 16 (move) or 48 (target, look) pixels above it.
 constexpr int32_t kMoveArea = 64;
 constexpr int32_t kTargetArea = 96;

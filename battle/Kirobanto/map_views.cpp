@@ -54,7 +54,7 @@ void TKirobanto::FinishMapView() {
   DrawMiniMap();
   TBitmapX* screen = Screen();
   if (screen && MapView) {
-    screen->BlitCopy(0, 0, RectLTWH(kCellSize, kCellSize, kViewColumns * kCellSize, kViewRows * kCellSize), *MapView);
+    screen->BlitCopy(0, 0, RectLTWH(kCellSize, kCellSize, kViewW, kViewH), *MapView);
   }
 }
 

@@ -23,7 +23,7 @@ constexpr TColor kRimMiddle = 0x0000FE;
 constexpr TColor kRimInner = 0x000080;
 constexpr int32_t kLastPartyDot = 6;
 
-bool InView(TPoint p) { return p.X >= 0 && p.Y >= 0 && p.X < kViewColumns * kCellSize && p.Y < kViewRows * kCellSize; }
+bool InView(TPoint p) { return p.X >= 0 && p.Y >= 0 && p.X < kViewW && p.Y < kViewH; }
 
 }  // namespace
 

@@ -27,8 +27,6 @@ constexpr int32_t kNameW = 112;
 constexpr int32_t kUsesX = 116;
 constexpr int32_t kStates = 4;
 // The panel opens left of the unit's cell where it would pass the view's right edge.
-constexpr int32_t kViewRight = kViewColumns * kCellSize;
-constexpr int32_t kViewBottom = kViewRows * kCellSize;
 constexpr int32_t kLeftShift = 244;
 // The skill record has twelve rows.
 constexpr size_t kMaxEntries = 12;
@@ -73,8 +71,8 @@ std::vector<TSkillEntry> TKirobanto::SkillEntries(int32_t unit, int32_t stemRows
 TPoint TKirobanto::SkillPanelPos(int32_t vx, int32_t vy, int32_t height) {
   int32_t px = vx * kCellSize;
   int32_t py = (vy - 1) * kCellSize;
-  if (px + kSkillPanelW > kViewRight) px -= kLeftShift;
-  if (py + height > kViewBottom) py = kViewBottom - py;
+  if (px + kSkillPanelW > kViewW) px -= kLeftShift;
+  if (py + height > kViewH) py = kViewH - py;
   return {px, py};
 }
 

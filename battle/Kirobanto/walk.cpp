@@ -37,9 +37,6 @@ constexpr int32_t kSpriteH = 64;
 constexpr int32_t kSpriteRise = 16;
 constexpr int32_t kShadowDrop = 49;
 constexpr int32_t kShadowOpacity = 50;
-// The map view on the back buffer.
-constexpr int32_t kViewW = kViewColumns * kCellSize;
-constexpr int32_t kViewH = kViewRows * kCellSize;
 
 const TBitmapX* SheetOf(const TKirobanto& b, const TBattleUnit& u) {
   if (u.SpriteSlot < 0 || u.SpriteSlot >= kSpriteCacheSize) return nullptr;

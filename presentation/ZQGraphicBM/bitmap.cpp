@@ -64,6 +64,14 @@ void TBitmapX::Resize(int32_t width, int32_t height) {
     bounds_ = TRect{0, 0, 1, 1};
 }
 
+void TBitmapX::TakeSize(int32_t width, int32_t height) {
+  width_ = w_ = width;
+  height_ = h_ = height;
+  stride_ = (3 * width + 3) & ~3;
+  pixels_.resize(static_cast<size_t>(stride_) * height);
+  bounds_ = TRect{0, 0, width, height};
+}
+
 void TBitmapX::NewPictureUnset(int32_t width, int32_t height) {
   // Storage of its own: a row pointer taken before the load cannot reach the new picture.
   FreeAlpha();
@@ -75,11 +83,7 @@ void TBitmapX::NewPictureUnset(int32_t width, int32_t height) {
     SetSize(width, height);
     return;
   }
-  width_ = w_ = width;
-  height_ = h_ = height;
-  stride_ = (3 * width + 3) & ~3;
-  pixels_.resize(static_cast<size_t>(stride_) * height);
-  bounds_ = TRect{0, 0, width, height};
+  TakeSize(width, height);
 }
 
 void TBitmapX::ReuseFor(int32_t width, int32_t height) {
@@ -88,11 +92,7 @@ void TBitmapX::ReuseFor(int32_t width, int32_t height) {
     SetSize(0, 0);
     return;
   }
-  width_ = w_ = width;
-  height_ = h_ = height;
-  stride_ = (3 * width + 3) & ~3;
-  pixels_.resize(static_cast<size_t>(stride_) * height);
-  bounds_ = TRect{0, 0, width, height};
+  TakeSize(width, height);
 }
 
 void TBitmapX::NewPicture(int32_t width, int32_t height) {

@@ -149,15 +149,7 @@ void DitherCopy(const PixelView& dst, const PixelView& src, const TDitherStep& s
 }
 
 void DitherBlack(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin) {
-  if (dst.empty()) return;
-  ditherRows(
-      dst, dst.width, dst.height, step, rowOrigin,
-      [](uint8_t* d, int32_t, int32_t) {
-        d[0] = 0;
-        d[1] = 0;
-        d[2] = 0;
-      },
-      dst.width % 4);
+  DitherBlackAt(dst, step, rowOrigin, dst.width % 4);
 }
 
 void DitherBlackAt(const PixelView& dst, const TDitherStep& step, int64_t rowOrigin, int32_t columnOrigin) {

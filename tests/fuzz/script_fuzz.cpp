@@ -20,6 +20,7 @@
 #include "testkit/Files.h"
 #include "testkit/HeadlessApp.h"
 #include "testkit/NafWriter.h"
+#include "tests/fuzz/fuzz_watchdog.h"
 #include "tests/script/script_seeds.h"
 
 namespace {
@@ -62,13 +63,7 @@ constexpr uint64_t kWatchdogMs = 1000;
 
 void Watchdog(Env& e, uint64_t generation) {
   if (generation != e.generation) return;  // left over from an earlier input
-  e.ev->RequestStop(kiro::erStopped);
-  // Flag 19 with the button down cuts a transition short, whatever frame count it was given.
-  for (int32_t f : {kiro::gf::Quit, kiro::gf::Decide, kiro::gf::TextAdvance, kiro::gf::PageWaitDone,
-                    kiro::gf::LeftDown, kiro::gf::AnyKey, kiro::gf::AbortAllowed})
-    kiro::GameFlags->SetOn(f);
-  // A wait as long as a script may ask (2^31 ms) ends at the next tick.
-  e.h.backend().advance(uint64_t{1} << 32);
+  kiro::fuzz::EndEveryWait(e.ev.get(), e.h);
   e.h.backend().taskAt(e.h.now() + 1, [&e, generation] { Watchdog(e, generation); });
 }
 

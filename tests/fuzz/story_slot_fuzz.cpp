@@ -19,6 +19,7 @@
 #include "testkit/HeadlessApp.h"
 #include "testkit/NafWriter.h"
 #include "testkit/WavWriter.h"
+#include "tests/fuzz/fuzz_watchdog.h"
 #include "tests/fuzz/story_slot_input.h"
 #include "tests/script/script_seeds.h"
 #include "tests/shell/shell_data.h"
@@ -66,10 +67,7 @@ struct Env {
 
 void Watchdog(Env& e, uint64_t generation) {
   if (generation != e.generation) return;
-  if (e.form->Event) e.form->Event->RequestStop(erStopped);
-  for (int32_t f : {gf::Quit, gf::Decide, gf::TextAdvance, gf::PageWaitDone, gf::LeftDown, gf::AnyKey, gf::AbortAllowed})
-    GameFlags->SetOn(f);
-  e.h.backend().advance(uint64_t{1} << 32);
+  fuzz::EndEveryWait(e.form->Event.get(), e.h);
   e.h.backend().taskAt(e.h.now() + 1, [&e, generation] { Watchdog(e, generation); });
 }
 

@@ -178,6 +178,16 @@ class DemoCanvas {
     }
     return half ? w / 2 : w;
   }
+  // A digit 0..9 three pixels wide and five high, for the tiny marks.
+  void tinyDigit(int32_t x, int32_t y, int32_t d, Bgr col) {
+    static const char* const font[10] = {"111101101101111", "010110010010111", "111001111100111", "111001011001111",
+                                         "101101111001001", "111100111001111", "111100111101111", "111001001010010",
+                                         "111101111101111", "111101111001111"};
+    if (d < 0 || d > 9) return;
+    for (int32_t r = 0; r < 5; ++r)
+      for (int32_t k = 0; k < 3; ++k)
+        if (font[d][r * 3 + k] == '1') put(x + k, y + r, col);
+  }
   void text(int32_t x, int32_t y, const std::string& s, Bgr c, bool half, bool outline, uint8_t a = 255) {
     if (outline)
       for (int32_t d = 0; d < 4; ++d) glyphs(x + (d == 0) - (d == 1), y + (d == 2) - (d == 3), s, kBlack, half, a);

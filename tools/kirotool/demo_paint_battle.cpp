@@ -270,16 +270,6 @@ void Gauge(DemoCanvas& c, bool boss) {
   }
 }
 
-// Three by five digits for the tiny marks.
-void TinyDigit(DemoCanvas& c, int32_t x, int32_t y, int32_t d, Bgr col) {
-  static const char* const font[10] = {"111101101101111", "010110010010111", "111001111100111", "111001011001111",
-                                       "101101111001001", "111100111001111", "111100111101111", "111001001010010",
-                                       "111101111101111", "111101111001111"};
-  for (int32_t r = 0; r < 5; ++r)
-    for (int32_t k = 0; k < 3; ++k)
-      if (font[d][r * 3 + k] == '1') c.put(x + k, y + r, col);
-}
-
 void PoisonMarks(DemoCanvas& c) {
   c.fill(0, 0, c.img.width, c.img.height, kBlack);
   for (int32_t p = 1; p < 50; ++p) {
@@ -287,8 +277,8 @@ void PoisonMarks(DemoCanvas& c) {
     const Bgr drop = Mix({120, 200, 60}, {200, 40, 160}, p * 256 / 50);
     c.triangle(x + 3, 0, x + 1, x + 5, 5, drop);
     c.disc(x + 3, 6, 2, drop);
-    TinyDigit(c, x + 6, 1, p / 10, kWhite);
-    TinyDigit(c, x + 9, 7, p % 10, kWhite);
+    c.tinyDigit(x + 6, 1, p / 10, kWhite);
+    c.tinyDigit(x + 9, 7, p % 10, kWhite);
     if (p < 10) c.fill(x + 6, 1, 3, 5, kBlack);
   }
 }

@@ -51,15 +51,6 @@ Colours ColoursOf(int32_t cls) {
   return c;
 }
 
-void TinyDigit(DemoCanvas& c, int32_t x, int32_t y, int32_t d, Bgr col) {
-  static const char* const font[10] = {"111101101101111", "010110010010111", "111001111100111", "111001011001111",
-                                       "101101111001001", "111100111001111", "111100111101111", "111001001010010",
-                                       "111101111101111", "111101111001111"};
-  for (int32_t r = 0; r < 5; ++r)
-    for (int32_t k = 0; k < 3; ++k)
-      if (font[d][r * 3 + k] == '1') c.put(x + k, y + r, col);
-}
-
 enum class Pose : uint8_t { Stand, Walk1, Walk2, Strike, Shoot, Recoil, Cheer };
 
 // A figure in a 48 x 64 cell at (x, y), feet at the bottom, facing 0 down, 1 left, 2 right, 3 up.
@@ -94,8 +85,8 @@ void Figure(DemoCanvas& c, int32_t x, int32_t y, int32_t cls, int32_t facing, Po
     c.fill(cx - 10, y + 40, 20, 3, k.trim);
   }
   if (facing == 0 && !k.guest) {
-    TinyDigit(c, cx - 4, y + 30, cls / 10, k.trim);
-    TinyDigit(c, cx, y + 30, cls % 10, k.trim);
+    c.tinyDigit(cx - 4, y + 30, cls / 10, k.trim);
+    c.tinyDigit(cx, y + 30, cls % 10, k.trim);
   }
   // Arms.
   const Bgr arm = Mix(suit, kBlack, 50);
