@@ -417,7 +417,8 @@ void SdlBackend::upload(const PixelView& surface, int32_t top, int32_t bottom) {
     }
     const int d0 = (top * p.h + surface.height - 1) / surface.height;
     const int d1 = (bottom * p.h + surface.height - 1) / surface.height;
-    std::vector<uint32_t> line(static_cast<size_t>(p.w));
+    std::vector<uint32_t>& line = scaledRow_;
+    line.resize(static_cast<size_t>(p.w));
     for (int dy = d0; dy < d1 && dy < p.h; ++dy) {
       const uint8_t* src = surface.row(dy * surface.height / p.h);
       for (int x = 0; x < p.w; ++x) {

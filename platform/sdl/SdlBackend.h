@@ -83,6 +83,7 @@ class SdlBackend : public Backend {
   int surfaceW_ = 0, surfaceH_ = 0;
   Placement placed_;
   std::vector<int> columns_;  // full screen: the source column of each window column
+  std::vector<uint32_t> scaledRow_;  // full screen: one window row, converted
   std::vector<SDL_Rect> rects_;
   void upload(const PixelView& surface, int32_t top, int32_t bottom);
   std::vector<DisplayMode> modes_;
